@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal build, one with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and one with ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/deps.sh"
+
+jobs=$(nproc)
+run() {
+  local dir=$1; shift
+  echo "== $dir"
+  bash "$root/scripts/build.sh" "$dir" -DDPC_WERROR=ON "$@"
+  ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs"
+}
+
+run build
+run build-asan -DDPC_SANITIZE=address,undefined -DDPC_BUILD_BENCHMARKS=OFF
+run build-tsan -DDPC_SANITIZE=thread -DDPC_BUILD_BENCHMARKS=OFF
