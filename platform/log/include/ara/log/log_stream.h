@@ -72,7 +72,6 @@ class LogStream final {
 
   void AppendSigned(long long value);
   void AppendUnsigned(unsigned long long value);
-  void AppendFloating(double value);
   void Emit() noexcept;
 
   const Logger* logger_;

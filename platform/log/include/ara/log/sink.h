@@ -20,6 +20,7 @@ struct LogRecord {
   LogLevel level;
   ara::core::StringView appId;      // as given to InitLogging; "" before it
   ara::core::StringView contextId;  // the logger's id
+  ara::core::StringView contextDescription;
   SourceLocation location;
   ara::core::StringView text;
 };
