@@ -1,0 +1,117 @@
+// The binding seam: the interfaces a transport implements (Binding,
+// SkeletonBinding, ProxyBinding, DiscoveryWatch), the receiver it feeds, and
+// the process-wide registry that picks a binding per service instance.
+// Applications and generated code never include this; bindings and tests do.
+#ifndef ARA_COM_RUNTIME_BINDING_H_
+#define ARA_COM_RUNTIME_BINDING_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ara/com/runtime/payload.h"
+#include "ara/com/types.h"
+#include "ara/core/result.h"
+
+namespace ara {
+namespace com {
+namespace runtime {
+
+// The name of the built-in binding that delivers within this process.
+constexpr const char* kInProcessBindingName = "in-process";
+
+// The platform's end-to-end error callback.
+using E2EErrorCallback = std::function<void(e2e::E2EErrorCode, e2e::DataID, e2e::MessageCounter)>;
+
+// Fed by a binding with the samples of one subscription; implemented by the
+// runtime, which queues them and runs the receive handler. Deliver may be
+// called from any thread, also concurrently; it never blocks on a handler.
+class SampleReceiver {
+ public:
+  virtual ~SampleReceiver() = default;
+  virtual void Deliver(Sample sample) = 0;
+};
+
+// The provider side of one service instance on one binding.
+class SkeletonBinding {
+ public:
+  virtual ~SkeletonBinding() = default;
+  virtual std::uint16_t GetMethodThreadNumber(std::uint16_t requested) = 0;
+  // False when the binding refuses the setting.
+  virtual bool SetMethodThreadNumber(std::uint16_t number, std::uint16_t queueSize) = 0;
+  // Prepares the transport of one event and checks the payload against the
+  // binding's serialization settings.
+  virtual ara::core::Result<void> InitializeEvent(EntityId event, const PayloadType& type) = 0;
+  virtual void RegisterE2EErrorHandler(E2EErrorCallback handler) = 0;
+  virtual void OfferService() = 0;
+  // Also harmless when nothing was offered.
+  virtual void StopOfferService() = 0;
+  // Hands `sample` to every subscription of `event` of this instance.
+  virtual ara::core::Result<void> Send(EntityId event, Sample sample) = 0;
+};
+
+// The consumer side of one service instance on one binding. Subscriptions
+// belong to the instance: they receive from whichever provider offers it.
+class ProxyBinding {
+ public:
+  virtual ~ProxyBinding() = default;
+  virtual void Subscribe(EntityId event, const PayloadType& type, std::shared_ptr<SampleReceiver> receiver) = 0;
+  // Afterwards the binding calls `receiver` no more (a Deliver already running
+  // may still finish).
+  virtual void Unsubscribe(EntityId event, const SampleReceiver& receiver) = 0;
+};
+
+// A running watch of the offered instances of one service; destroying it ends
+// the watch, after which the callback is not called any more.
+class DiscoveryWatch {
+ public:
+  virtual ~DiscoveryWatch() = default;
+};
+
+// Called with every instance the binding currently offers for the service,
+// first from within WatchService, then on each change. It must not block and
+// must not call back into the binding.
+using InstancesChanged = std::function<void(const std::vector<InstanceIdentifier>&)>;
+
+class Binding {
+ public:
+  virtual ~Binding() = default;
+  virtual std::unique_ptr<SkeletonBinding> CreateSkeleton(const ServiceIdentifierType& service,
+                                                          const InstanceIdentifier& instance,
+                                                          MethodCallProcessingMode mode) = 0;
+  virtual std::shared_ptr<ProxyBinding> CreateProxy(const ServiceIdentifierType& service,
+                                                    const InstanceIdentifier& instance) = 0;
+  virtual std::unique_ptr<DiscoveryWatch> WatchService(const ServiceIdentifierType& service,
+                                                       InstancesChanged onChange) = 0;
+};
+
+// A new, independent in-process binding (the built-in one is registered under
+// kInProcessBindingName). Useful to wrap in a test binding.
+std::shared_ptr<Binding> MakeInProcessBinding();
+
+// Makes `binding` available under `name` for the deployment configuration to
+// name; replaces an earlier one of that name. Call before the service
+// instances that use it are created.
+void RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding);
+
+// Test seam: while set, every service instance uses `binding` whatever the
+// configuration says; nullptr restores the configured choice.
+void SetBindingOverride(std::shared_ptr<Binding> binding);
+
+// Test seam: observes every call the generated code and the wrappers make on
+// adapters and events, as one line of text each (see ara/com/testing).
+class CallObserver {
+ public:
+  virtual ~CallObserver() = default;
+  virtual void OnCall(const std::string& call) = 0;
+};
+// Installs `observer` (nullptr removes it).
+void SetCallObserver(std::shared_ptr<CallObserver> observer);
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ara
+
+#endif  // ARA_COM_RUNTIME_BINDING_H_
