@@ -1,0 +1,465 @@
+// Field order, names and types of the records, checked against hand-written tables
+// and against the service description the headers are generated from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "record_catalogue.h"
+
+namespace dpc_test {
+namespace {
+
+struct FieldGolden {
+    std::string name;
+    std::string type;
+    std::size_t offset;
+};
+
+template <typename R, typename M>
+FieldGolden Field(const char* name, const char* type, M R::*member)
+{
+    const auto probe = std::make_unique<R>();
+    const char* base = reinterpret_cast<const char*>(probe.get());
+    return {name, type, static_cast<std::size_t>(reinterpret_cast<const char*>(&((*probe).*member)) - base)};
+}
+
+// Notes where each visited field lies in the record and what type it has.
+struct OffsetRecorder {
+    const char* base;
+    std::vector<std::pair<std::size_t, std::string>> seen;
+
+    template <typename T>
+    void operator()(T& field)
+    {
+        seen.emplace_back(static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - base), TypeName<T>::Get());
+    }
+};
+
+struct RecordCase {
+    std::string record;
+    std::function<std::vector<std::pair<std::size_t, std::string>>()> visit;
+    std::vector<FieldGolden> fields;
+};
+
+template <typename R>
+RecordCase Case(const char* record, std::vector<FieldGolden> fields)
+{
+    auto visit = [] {
+        auto sut = std::make_unique<R>();
+        OffsetRecorder recorder{reinterpret_cast<const char*>(sut.get()), {}};
+        sut->enumerate(recorder);
+        return recorder.seen;
+    };
+    return {record, visit, std::move(fields)};
+}
+
+#define F(name, type) Field(#name, type, &R::name)
+// The eight fields of a lane-line or road-edge segment, named with their suffix.
+#define SEGMENT(sfx)                                                                              \
+    F(c0_##sfx, "Float"), F(c1_##sfx, "Float"), F(c2_##sfx, "Float"), F(c3_##sfx, "Float"),        \
+        F(start_rnge_##sfx, "Float"), F(end_rnge_##sfx, "Float"), F(probability_##sfx, "Float"), \
+        F(valid_##sfx, "Boolean")
+
+std::vector<RecordCase> PortRecordCases()
+{
+    std::vector<RecordCase> cases;
+    {
+        using R = dpc::SM4Decision;
+        cases.push_back(Case<R>("dpc::SM4Decision", {
+            F(sm_lfcmfrtavlbhvr, "UInt8"), F(sm_lfcmfrtavlbhvr_crdrid, "UInt32"), F(sm_lcavlbhvr, "UInt8"),
+            F(sm_lcavlbhvr_crdrid, "UInt32"), F(sm_lcpavlbhvr, "UInt8"), F(sm_lcpavlbhvr_crdrid, "UInt8"),
+            F(sm_lssavlbhvr, "UInt8"), F(sm_lgtavlbhvr, "UInt8"), F(sm_sftystp, "UInt8"),
+            F(sm_latactvfunc, "UInt8"), F(sm_drvmd, "UInt8"), F(sm_nrp_lcavl, "UInt8"),
+            F(sm_drvr_indctdrct, "UInt8"), F(sm_drvrsetspd, "Float"), F(sm_seltdistlvl, "UInt8"),
+            F(sm_fdout_strgy_lat, "UInt8"), F(sm_fdin_strgy_lat, "UInt8"), F(sm_fdout_strgy_lgt, "UInt8"),
+            F(sm_fdin_strgy_lgt, "UInt8"), F(sm_spdlmtid01, "UInt8"), F(sm_speedlimit01, "UInt8"),
+            F(sm_controlwaypoint_offset01, "Float"), F(sm_spdlmtid02, "UInt8"), F(sm_speedlimit02, "UInt8"),
+            F(sm_controlwaypoint_offset02, "Float")}));
+    }
+    {
+        using R = dpc::Decision4SM;
+        cases.push_back(Case<R>("dpc::Decision4SM", {
+            F(ba_elk_tgt_id, "UInt32"), F(ba_ldp_elk_md, "UInt8"), F(ba_elk_tgt_dngr_lvl, "UInt8"),
+            F(ba_lc_end_pnt_x, "Float"), F(ba_lc_end_pnt_y, "Float"), F(ba_alc_abl_tgt_id, "UInt32"),
+            F(ba_alc_abl_tgt_dngr_lvl, "UInt8"), F(ba_dyn_allw_max_spd, "Float"), F(ba_opt_corridor_id, "UInt32"),
+            F(ba_opt_target_obj_id, "UInt32"), F(ba_opt_action, "UInt8"), F(ba_takeover_req, "UInt8"),
+            F(ba_lane_change_abolition_avlbl, "Boolean"), F(ba_obj_list2sm, "Vector<dpc::ObjectTrim>"),
+            F(ba_drcn_ind_req, "UInt8")}));
+    }
+    {
+        using R = dpc::ObjectTrim;
+        cases.push_back(Case<R>("dpc::ObjectTrim", {
+            F(object_id, "UInt32"), F(object_exist_probability, "Float"), F(classification, "UInt8"),
+            F(relative_center_x, "Float"), F(relative_center_y, "Float"), F(relative_position_x, "Float"),
+            F(relative_position_y, "Float"), F(absolute_velocity_x, "Float"), F(absolute_velocity_y, "Float"),
+            F(absolute_acceleration_x, "Float"), F(absolute_acceleration_y, "Float"), F(absolute_yawrate, "Float"),
+            F(size_width, "Float"), F(size_length, "Float")}));
+    }
+    {
+        using R = dpc::VED4DPC;
+        cases.push_back(Case<R>("dpc::VED4DPC", {
+            F(LongitudinalVelocity, "Float"), F(LongitudinalAcceleration, "Float"), F(LateralVelocity, "Float"),
+            F(LateralAcceleration, "Float"), F(MotionState, "UInt8"), F(Yawrate, "Float")}));
+    }
+    {
+        using R = dpc::LaneInfo;
+        cases.push_back(Case<R>("dpc::LaneInfo", {
+            F(lane_id, "UInt8"), F(max_speed, "Float"), F(min_speed, "Float"), F(start_offset, "Float"),
+            F(end_offset, "Float"), F(lane_merge_distance, "Float"), F(lane_type, "UInt8"),
+            F(reference_line, "Array<dpc::LineGeometry,4>"), F(odd_info, "Array<dpc::ODDInfo,5>")}));
+    }
+    {
+        using R = dpc::LineGeometry;
+        cases.push_back(Case<R>("dpc::LineGeometry", {
+            F(c0, "Float"), F(c1, "Float"), F(c2, "Float"), F(c3, "Float"), F(start_range, "Float"),
+            F(end_range, "Float")}));
+    }
+    {
+        using R = dpc::ODDInfo;
+        cases.push_back(Case<R>("dpc::ODDInfo", {
+            F(valid, "Boolean"), F(lane_id, "UInt8"), F(type, "UInt8"), F(sub_type, "UInt8"),
+            F(start_offset, "Double"), F(end_offset, "Double")}));
+    }
+    {
+        using R = dpc::LeftLine;
+        cases.push_back(Case<R>("dpc::LeftLine", {
+            F(rm_egolftlne_id, "UInt32"), F(rm_egolftlne_geometry, "Array<dpc::RMEgoLftLnegeometry,6>"),
+            F(rm_egolftlne_color, "UInt8"), F(rm_egolftlne_type, "UInt8"), F(rm_egolftlne_edoutview, "Boolean"),
+            F(rm_lftlnesnsrsource, "UInt8")}));
+    }
+    {
+        using R = dpc::RightLine;
+        cases.push_back(Case<R>("dpc::RightLine", {
+            F(rm_egorgtlne_id, "UInt32"), F(rm_egorgtlne_geometry, "Array<dpc::RMEgoRgtLnegeometry,6>"),
+            F(rm_egorgtlne_color, "UInt8"), F(rm_egorgtlne_type, "UInt8"), F(rm_egorgtlne_edoutview, "Boolean"),
+            F(rm_rgtlnesnsrsource, "UInt8")}));
+    }
+    {
+        using R = dpc::LeftRoadEdge;
+        cases.push_back(Case<R>("dpc::LeftRoadEdge", {
+            F(rm_rdedgelft_id, "UInt32"), F(rm_rdedgelft_geometry, "Array<dpc::RMRdEdgeLftgeometry,6>"),
+            F(rm_rdedgelft_edoutview, "Boolean"), F(rm_lftrdedgesnsrsource, "UInt8")}));
+    }
+    {
+        using R = dpc::RightRoadEdge;
+        cases.push_back(Case<R>("dpc::RightRoadEdge", {
+            F(rm_rdedgergt_id, "UInt32"), F(rm_rdedgergt_geometry, "Array<dpc::RMRdEdgeRgtgeometry,6>"),
+            F(rm_rdedgergt_edoutview, "Boolean"), F(rm_rgtrdedgesnsrsource, "UInt8")}));
+    }
+    {
+        using R = dpc::RMEgoLftLnegeometry;
+        cases.push_back(Case<R>("dpc::RMEgoLftLnegeometry", {SEGMENT(llne)}));
+    }
+    {
+        using R = dpc::RMEgoRgtLnegeometry;
+        cases.push_back(Case<R>("dpc::RMEgoRgtLnegeometry", {SEGMENT(rlne)}));
+    }
+    {
+        using R = dpc::RMRdEdgeLftgeometry;
+        cases.push_back(Case<R>("dpc::RMRdEdgeLftgeometry", {SEGMENT(lrdedge)}));
+    }
+    {
+        using R = dpc::RMRdEdgeRgtgeometry;
+        cases.push_back(Case<R>("dpc::RMRdEdgeRgtgeometry", {SEGMENT(rrdedge)}));
+    }
+    {
+        using R = dpc::RMHeader;
+        cases.push_back(Case<R>("dpc::RMHeader", {
+            F(num_sequence, "UInt32"), F(timestamp, "UInt64"), F(data_version, "UInt32"),
+            F(software_version, "UInt32"), F(status, "UInt32"), F(cyclecounter, "UInt16")}));
+    }
+    {
+        using R = dpc::RMSMMessage;
+        cases.push_back(Case<R>("dpc::RMSMMessage", {
+            F(rm_header, "dpc::RMHeader"), F(rm_crrdr_id, "Array<UInt32,10>"), F(rm_featuretag, "Array<UInt8,10>"),
+            F(rm_dsblrsn, "Array<UInt32,10>"), F(rm_ilc_target, "Array<UInt32,10>"),
+            F(left_line, "Array<dpc::LeftLine,6>"), F(right_line, "Array<dpc::RightLine,6>"),
+            F(left_lane, "Array<dpc::LaneInfo,12>"), F(ego_lane, "Array<dpc::LaneInfo,1>"),
+            F(right_lane, "Array<dpc::LaneInfo,12>"), F(left_roadedge, "Array<dpc::LeftRoadEdge,4>"),
+            F(right_roadedge, "Array<dpc::RightRoadEdge,4>"), F(float_reserve, "Array<Float,10>"),
+            F(double_reserve, "Array<Double,10>"), F(rm_lne_crss, "UInt8"), F(rm_lanewidth, "Float"),
+            F(control_way_point_target_road_type, "UInt8"), F(spd_lmt_id01, "UInt8"),
+            F(control_way_point_speed_limit01, "UInt8"), F(control_way_point_offset01, "Float"),
+            F(spd_lmt_id02, "UInt8"), F(control_way_point_speed_limit02, "UInt8"),
+            F(control_way_point_offset02, "Float"), F(reminder_way_point_targe_road_type, "UInt8"),
+            F(reminder_way_point_offset, "Float"), F(remain_distance_major_path, "Float"),
+            F(remain_distance_major_path_type, "UInt8"), F(camr_line_mapping, "UInt8"),
+            F(location_qulity, "UInt8"), F(enter_ramp_dist, "Float"), F(merge_main_road_dist, "Float"),
+            F(inavlts, "UInt8")}));
+    }
+    return cases;
+}
+
+// Records whose order around padding, matrices or nested records is easy to get wrong.
+std::vector<RecordCase> TrickyRecordCases()
+{
+    std::vector<RecordCase> cases;
+    {
+        using R = dpc::traffic_object;
+        cases.push_back(Case<R>("dpc::traffic_object", {
+            F(object_id, "UInt32"), F(object_type, "UInt8"), F(object_state, "UInt8"),
+            F(padding, "Array<UInt8,2>"), F(start_offset, "Float"), F(end_offset, "Float")}));
+    }
+    {
+        using R = dpc::road_edge;
+        cases.push_back(Case<R>("dpc::road_edge", {
+            F(type, "UInt8"), F(side, "UInt8"), F(padding, "Array<UInt8,2>"), F(start_offset, "Float"),
+            F(end_offset, "Float"), F(points, "Vector<dpc::position>")}));
+    }
+    {
+        using R = dpc::MsgHeader;
+        cases.push_back(Case<R>("dpc::MsgHeader", {
+            F(time_stamp, "UInt64"), F(cycle_counter, "UInt16"), F(padding, "Array<UInt8,2>")}));
+    }
+    {
+        using R = dpc::TransitLaneStruct;
+        cases.push_back(Case<R>("dpc::TransitLaneStruct", {
+            F(transit_type, "UInt8"), F(transit_lane_id, "UInt8"), F(padding, "Array<UInt8,2>"),
+            F(transit_lane_offset, "Float"), F(transit_connected_lane_id, "UInt8")}));
+    }
+    {
+        using R = dpc::WPExtendLaneStruct;
+        cases.push_back(Case<R>("dpc::WPExtendLaneStruct", {
+            F(lane_id, "UInt8"), F(padding, "Array<UInt8,3>"), F(lane_latest_lc_point_offset_to_wp, "Float"),
+            F(left_extend_lane, "Vector<dpc::AdjacentExtendLaneStruct>"),
+            F(right_extend_lane, "Vector<dpc::AdjacentExtendLaneStruct>"), F(lane_priority, "UInt8"),
+            F(is_emergency_lane, "UInt8"), F(current_extendlane_offset, "Float"),
+            F(current_extendlane_endoffset, "Float"), F(sma_info, "Vector<dpc::SMAStruct>")}));
+    }
+    {
+        using R = dpc::TargetsInfo;
+        cases.push_back(Case<R>("dpc::TargetsInfo", {
+            F(timestamp, "UInt64"), F(cyclecounter, "UInt16"), F(flniv, "dpc::TargetInfo"),
+            F(flniiv, "dpc::TargetInfo"), F(flnriv, "dpc::TargetInfo"), F(iv, "dpc::TargetInfo"),
+            F(slniv, "dpc::TargetInfo"), F(slniiv, "dpc::TargetInfo"), F(slnriv, "dpc::TargetInfo"),
+            F(iiv, "dpc::TargetInfo"), F(riv, "dpc::TargetInfo"), F(left_lane_marker, "dpc::LaneMarkerInfo"),
+            F(right_lane_marker, "dpc::LaneMarkerInfo"), F(left_road_edge, "dpc::RoadEdgeInfo"),
+            F(right_road_edge, "dpc::RoadEdgeInfo")}));
+    }
+    {
+        using R = dpc::ObjectIntention;
+        cases.push_back(Case<R>("dpc::ObjectIntention", {
+            F(intention_type, "UInt8"), F(intention_propability, "Float"), F(time_to_collision, "Float"),
+            F(collision_probability, "Float"), F(target_lane, "UInt8"), F(time_to_lane, "Float"),
+            F(number_of_trajectory_points, "Int8"), F(trajectory_point_list, "dpc::TrajectoryPoint")}));
+    }
+    {
+        using R = LidarObjects;
+        cases.push_back(Case<R>("LidarObjects", {
+            F(ID, "Int32"), F(position, "Point3D"), F(theta, "Double"), F(length, "Double"), F(width, "Double"),
+            F(height, "Double"), F(velocity, "Point3D"), F(polygon_point, "Vector<Point3D>"), F(type, "UInt8"),
+            F(subtype, "UInt8"), F(timestamp, "Double"), F(point_cloud, "Vector<Point3D>"),
+            F(confidence, "Double"), F(measurements, "SensorMeasurement"), F(acceleration, "Point3D"),
+            F(position_covariance, "Array<Array<UInt8,3>,3>"), F(velocity_covariance, "Array<Array<Double,3>,3>"),
+            F(acceleration_covariance, "Array<Array<Double,3>,3>")}));
+    }
+    {
+        using R = SensorMeasurement;
+        cases.push_back(Case<R>("SensorMeasurement", {
+            F(sensor_id, "String"), F(id, "Int32"), F(position, "Point3D")}));
+    }
+    return cases;
+}
+#undef SEGMENT
+#undef F
+
+void ExpectVisitsMatchGolden(const RecordCase& c)
+{
+    SCOPED_TRACE(c.record);
+    std::vector<std::string> expected;
+    std::map<std::size_t, std::string> name_at;
+    for (const auto& f : c.fields) {
+        expected.push_back(f.name + ":" + f.type);
+        name_at[f.offset] = f.name;
+    }
+    std::vector<std::string> visited;
+    for (const auto& [offset, type] : c.visit()) {
+        const auto it = name_at.find(offset);
+        visited.push_back((it == name_at.end() ? "?@" + std::to_string(offset) : it->second) + ":" + type);
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST(FieldOrder, PortRecordsVisitEachFieldOnceInDeclaredOrderWithDeclaredType)
+{
+    const auto cases = PortRecordCases();
+    ASSERT_EQ(cases.size(), 17U);
+    for (const auto& c : cases) {
+        ExpectVisitsMatchGolden(c);
+    }
+}
+
+TEST(FieldOrder, PaddingMatrixAndNestedRecordsVisitInDeclaredOrder)
+{
+    for (const auto& c : TrickyRecordCases()) {
+        ExpectVisitsMatchGolden(c);
+    }
+}
+
+// The service description, read independently of the generator: each type name
+// resolved to the structural name TypeName gives.
+class Description {
+public:
+    Description()
+    {
+        std::ifstream in(DPC_DESCRIPTION_PATH);
+        raw_ = nlohmann::json::parse(in);
+        for (const char* section : {"scalars", "arrays", "vectors", "matrices", "records"}) {
+            for (const auto& entry : raw_.at(section)) {
+                const std::string ns = entry.value("namespace", "");
+                entries_[ns.empty() ? entry.at("name").get<std::string>() : ns + "::" + entry.at("name").get<std::string>()] =
+                    {section, entry};
+            }
+        }
+    }
+
+    std::vector<std::string> RecordNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, entry] : entries_) {
+            if (entry.first == "records") {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    std::size_t EventCount() const { return raw_.at("service").at("events").size(); }
+
+    std::vector<std::string> FieldTypes(const std::string& record) const
+    {
+        std::vector<std::string> types;
+        for (const auto& field : Entry(record).at("fields")) {
+            types.push_back(Structural(field.at("type")));
+        }
+        return types;
+    }
+
+    bool PlaneByRule(const std::string& record) const
+    {
+        for (const auto& field : Entry(record).at("fields")) {
+            std::string type = field.at("type");
+            if (Section(type) == "arrays") {
+                type = Entry(type).at("element");
+            }
+            if (Section(type) != "scalars" || Structural(type) == "String") {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool OwnsStorage(const std::string& type) const
+    {
+        const auto& section = Section(type);
+        const auto& entry = Entry(type);
+        if (section == "vectors") {
+            return true;
+        }
+        if (section == "scalars") {
+            return Structural(type) == "String";
+        }
+        if (section == "arrays") {
+            return OwnsStorage(entry.at("element"));
+        }
+        if (section == "matrices") {
+            return OwnsStorage(entry.at("row"));
+        }
+        for (const auto& field : entry.at("fields")) {
+            if (OwnsStorage(field.at("type"))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    nlohmann::json raw_;
+    std::map<std::string, std::pair<std::string, nlohmann::json>> entries_;
+
+    const std::string& Section(const std::string& type) const { return entries_.at(type).first; }
+    const nlohmann::json& Entry(const std::string& type) const { return entries_.at(type).second; }
+
+    std::string Structural(const std::string& type) const
+    {
+        static const std::map<std::string, std::string> kBuiltins = {
+            {"std::uint8_t", "UInt8"}, {"std::uint16_t", "UInt16"}, {"std::uint32_t", "UInt32"},
+            {"std::uint64_t", "UInt64"}, {"std::int8_t", "Int8"}, {"std::int32_t", "Int32"},
+            {"float", "Float"}, {"double", "Double"}, {"bool", "Boolean"}, {"ara::core::String", "String"}};
+        const auto& section = Section(type);
+        const auto& entry = Entry(type);
+        if (section == "scalars") {
+            const std::string target = entry.at("type");
+            return kBuiltins.count(target) != 0 ? kBuiltins.at(target) : Structural(target);
+        }
+        if (section == "arrays") {
+            return "Array<" + Structural(entry.at("element")) + "," + std::to_string(entry.at("size").get<int>()) + ">";
+        }
+        if (section == "matrices") {
+            return "Array<" + Structural(entry.at("row")) + "," + std::to_string(entry.at("rows").get<int>()) + ">";
+        }
+        if (section == "vectors") {
+            return "Vector<" + Structural(entry.at("element")) + ">";
+        }
+        return type;
+    }
+};
+
+TEST(FieldOrder, DescriptionHoldsEveryRecordAndEvent)
+{
+    const Description description;
+    std::vector<std::string> listed;
+    ForEachRecord([&](auto, const char* name) { listed.emplace_back(name); });
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed.size(), kRecordCount);
+    EXPECT_EQ(description.RecordNames(), listed);
+    EXPECT_EQ(description.EventCount(), 61U);
+}
+
+TEST(FieldOrder, EveryRecordVisitsTheFieldTypesOfTheDescription)
+{
+    const Description description;
+    ForEachRecord([&](auto tag, const char* name) {
+        using R = typename decltype(tag)::type;
+        SCOPED_TRACE(name);
+        auto sut = std::make_unique<R>();
+        EXPECT_EQ(FieldTypes(*sut), description.FieldTypes(name));
+    });
+}
+
+TEST(FieldOrder, IsPlaneIsTrueExactlyForScalarsAndScalarArrays)
+{
+    const Description description;
+    ForEachRecord([&](auto tag, const char* name) {
+        using R = typename decltype(tag)::type;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(R::IsPlane(), description.PlaneByRule(name));
+    });
+}
+
+TEST(FieldOrder, RecordsWithoutListsOrStringsAreTriviallyCopyable)
+{
+    const Description description;
+    std::size_t owning = 0;
+    ForEachRecord([&](auto tag, const char* name) {
+        using R = typename decltype(tag)::type;
+        SCOPED_TRACE(name);
+        const bool owns = description.OwnsStorage(name);
+        owning += owns ? 1 : 0;
+        EXPECT_EQ(std::is_trivially_copyable<R>::value, !owns);
+    });
+    // Thirteen road-model, six waypoint and sensor records and Decision4SM.
+    EXPECT_EQ(owning, 20U);
+}
+
+}  // namespace
+}  // namespace dpc_test
