@@ -1,0 +1,206 @@
+// Tests of whole processes that log: console and file output from many
+// threads, an unwritable log directory, and the remote back end with and
+// without a DLT daemon (a private daemon on a free loopback port).
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "log_test_support.h"
+
+namespace {
+
+using log_test::ReadFile;
+using log_test::SplitLines;
+using log_test::TempDir;
+using log_test::WaitUntil;
+using std::chrono::seconds;
+
+constexpr int kThreads = 8;
+constexpr int kRecords = 250;
+
+// Generous: a run takes well under a second even under sanitizers, while a
+// client blocked by a missing daemon would take 10 s or forever.
+constexpr seconds kClientDeadline{8};
+
+struct ClientRun {
+  bool ended;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ClientRun RunClient(const TempDir& dir, const std::string& modes, const std::string& logDir,
+                    const std::vector<std::string>& env, int threads, int records) {
+  const std::string outPath = dir.Path() + "/client.out";
+  const std::string errPath = dir.Path() + "/client.err";
+  const pid_t pid = log_test::StartChild(
+      {LOG_TEST_CLIENT, modes, logDir, std::to_string(threads), std::to_string(records)}, env, outPath,
+      errPath);
+  ClientRun run{false, -1, "", ""};
+  if (pid > 0) {
+    run.ended = log_test::WaitChild(pid, kClientDeadline, run.status);
+  }
+  run.out = ReadFile(outPath);
+  run.err = ReadFile(errPath);
+  return run;
+}
+
+void ExpectCleanExit(const ClientRun& run) {
+  ASSERT_TRUE(run.ended) << "the client did not end in time; stderr:\n" << run.err;
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "stderr:\n" << run.err;
+}
+
+TEST(LogProcessTest, ConsoleLinesFromManyThreadsNeverInterleave) {
+  TempDir dir;
+
+  const ClientRun run = RunClient(dir, "console", "", {}, kThreads, kRecords);
+
+  ExpectCleanExit(run);
+  log_test::ExpectThreadRecords(SplitLines(run.out), kThreads, kRecords);
+}
+
+TEST(LogProcessTest, FileLinesFromManyThreadsNeverInterleave) {
+  TempDir dir;
+
+  const ClientRun run = RunClient(dir, "file", dir.Path(), {}, kThreads, kRecords);
+
+  ExpectCleanExit(run);
+  EXPECT_EQ(run.out, "");
+  log_test::ExpectThreadRecords(SplitLines(ReadFile(dir.Path() + "/DPC.log")), kThreads, kRecords);
+}
+
+TEST(LogProcessTest, UnwritableDirectoryGivesAnErrorAndTheConsoleGoesOn) {
+  TempDir dir;
+  const std::string missing = dir.Path() + "/no/such/dir";
+
+  const ClientRun run = RunClient(dir, "console,file", missing, {}, 1, 3);
+
+  ExpectCleanExit(run);
+  EXPECT_NE(run.err.find("ara::log: cannot open log file '" + missing + "/DPC.log'"), std::string::npos)
+      << run.err;
+  log_test::ExpectThreadRecords(SplitLines(run.out), 1, 3);
+}
+
+TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutput) {
+  TempDir dir;
+
+  // More records than the library buffers, so that its dropping path runs too.
+  const ClientRun run =
+      RunClient(dir, "remote", "", {"DLT_PIPE_DIR=" + dir.Path()}, kThreads, 2 * kRecords);
+
+  ExpectCleanExit(run);
+  EXPECT_EQ(run.out, "");
+}
+
+bool OnPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A loopback port that was free a moment ago.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+bool Accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// A DLT daemon with a private, loopback-only configuration in `dir`, and a
+// receiver that writes what the daemon forwards to `dir`/received.txt.
+class PrivateDaemon {
+ public:
+  explicit PrivateDaemon(const std::string& dir) : dir_{dir}, port_{FreePort()} {
+    std::ofstream{dir_ + "/dlt.conf"} << "UDPConnectionSetup = 0\n"
+                                      << "BindAddress = ::ffff:127.0.0.1\n"
+                                      << "ControlSocketPath = " << dir_ << "/dlt-ctrl.sock\n"
+                                      << "PersistanceStoragePath = " << dir_ << "\n"
+                                      << "LoggingMode = 2\n"
+                                      << "LoggingFilename = " << dir_ << "/dlt-daemon.log\n"
+                                      << "ECUId = ECU1\n";
+    daemon_ = log_test::StartChild(
+        {"dlt-daemon", "-c", dir_ + "/dlt.conf", "-t", dir_, "-p", std::to_string(port_)}, {},
+        dir_ + "/daemon.out", dir_ + "/daemon.err");
+    if (daemon_ <= 0 || !WaitUntil([this] { return Accepts(port_); }, seconds(10))) {
+      return;
+    }
+    receiver_ = log_test::StartChild(
+        {"stdbuf", "-oL", "dlt-receive", "-a", "-p", std::to_string(port_), "127.0.0.1"}, {},
+        ReceivedPath(), dir_ + "/receive.err");
+    // The daemon greets each new client; once that shows, the receiver is in.
+    connected_ = receiver_ > 0 && WaitUntil([this] { return Received().find("DLTD") != std::string::npos; },
+                                            seconds(10));
+  }
+
+  ~PrivateDaemon() {
+    log_test::StopChild(receiver_);
+    log_test::StopChild(daemon_);
+  }
+
+  bool Connected() const { return connected_; }
+  std::string Received() const { return ReadFile(ReceivedPath()); }
+  std::string Diagnostics() const {
+    return "daemon: " + ReadFile(dir_ + "/daemon.err") + "\nreceiver: " + ReadFile(dir_ + "/receive.err");
+  }
+
+ private:
+  std::string ReceivedPath() const { return dir_ + "/received.txt"; }
+
+  std::string dir_;
+  int port_;
+  pid_t daemon_{-1};
+  pid_t receiver_{-1};
+  bool connected_{false};
+};
+
+TEST(LogProcessTest, RemoteRecordsReachAPrivateDaemon) {
+  if (!OnPath("dlt-daemon") || !OnPath("dlt-receive") || !OnPath("stdbuf")) {
+    GTEST_SKIP() << "dlt-daemon, dlt-receive or stdbuf is not installed";
+  }
+  TempDir dir;
+  const PrivateDaemon daemon{dir.Path()};
+  ASSERT_TRUE(daemon.Connected()) << daemon.Diagnostics();
+
+  const ClientRun run = RunClient(dir, "remote", "", {"DLT_PIPE_DIR=" + dir.Path()}, 2, 3);
+  ExpectCleanExit(run);
+
+  const auto count = [&daemon](const std::string& what) {
+    std::size_t found = 0;
+    for (const auto& line : SplitLines(daemon.Received())) {
+      found += line.find(what) != std::string::npos ? 1 : 0;
+    }
+    return found;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return count(" DPC- main log ") == 7; }, seconds(10)))
+      << daemon.Received() << daemon.Diagnostics();
+  EXPECT_EQ(count("DPC- main log info V 1 [thread 0 record 2]"), 1U) << daemon.Received();
+  EXPECT_EQ(count("DPC- main log info V 1 [thread 1 record 0]"), 1U) << daemon.Received();
+  EXPECT_EQ(count("DPC- main log error V 1 [done]"), 1U) << daemon.Received();
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

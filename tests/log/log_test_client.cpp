@@ -1,0 +1,60 @@
+// A process that sets up the log as asked and logs from several threads, for
+// the tests that look at a whole process's output (console, file, DLT).
+//   log_test_client MODES DIR THREADS RECORDS
+// MODES is a comma-separated subset of console,file,remote. Each thread t
+// logs "thread t record n" for n = 0 .. RECORDS-1 at info level; then the
+// main thread logs "done" at error level.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ara/log/logging.h"
+
+namespace {
+
+ara::log::LogMode ParseModes(const std::string& text) {
+  auto modes = static_cast<ara::log::LogMode>(0);
+  const std::pair<const char*, ara::log::LogMode> names[] = {
+      {"console", ara::log::LogMode::kConsole},
+      {"file", ara::log::LogMode::kFile},
+      {"remote", ara::log::LogMode::kRemote}};
+  for (const auto& name : names) {
+    if (text.find(name.first) != std::string::npos) {
+      modes = modes | name.second;
+    }
+  }
+  return modes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: log_test_client MODES DIR THREADS RECORDS\n";
+    return 2;
+  }
+  const int threads = std::atoi(argv[3]);
+  const int records = std::atoi(argv[4]);
+  ara::log::InitLogging("DPC", "log test client", ara::log::LogLevel::kVerbose, ParseModes(argv[1]),
+                        argv[2]);
+  ara::log::Logger& log =
+      ara::log::CreateLogger("main", "test client context", ara::log::LogLevel::kVerbose);
+
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&log, t, records] {
+      for (int n = 0; n < records; ++n) {
+        log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+            << "thread " << t << " record " << n;
+      }
+    });
+  }
+  for (auto& worker : workers) {
+    worker.join();
+  }
+  log.LogError(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "done";
+  return 0;
+}
