@@ -39,6 +39,8 @@ void InitLogging(std::string appId, std::string appDescription, LogLevel appDefL
                                        logMode, directoryPath);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ara::log: InitLogging failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "ara::log: InitLogging failed\n");
   }
 }
 
