@@ -156,6 +156,7 @@ void LogCore::FlushAll() noexcept {
       }
     }
   } catch (...) {
+    // Out of memory while taking the snapshot: nothing is flushed.
   }
 }
 
