@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,7 @@ class ProxyEventBase {
   EntityId entityId_;
   std::shared_ptr<ProxyBinding> binding_;
   std::shared_ptr<EventReceiver> receiver_;
+  std::mutex subscriptionMutex_;  // keeps receiver and binding in step
 };
 
 template <typename T>

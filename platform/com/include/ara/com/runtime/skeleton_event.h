@@ -24,6 +24,7 @@ class SkeletonEventBase {
   SkeletonEventBase(SkeletonCommunication& skeleton, EntityId entityId,
                     const ServiceIdentifierType& serviceIdentifier, const InstanceIdentifier& instance,
                     const PayloadType& payloadType);
+  ~SkeletonEventBase();
   SkeletonEventBase(const SkeletonEventBase&) = delete;
   SkeletonEventBase& operator=(const SkeletonEventBase&) = delete;
 

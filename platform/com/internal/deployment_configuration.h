@@ -1,0 +1,66 @@
+// DeploymentConfiguration: the platform's deployment configuration, which maps
+// instance specifiers to the instance identifiers a search accepts and names
+// the binding of each service instance. Private to ara_com (tests include it).
+#ifndef ARA_COM_INTERNAL_DEPLOYMENT_CONFIGURATION_H_
+#define ARA_COM_INTERNAL_DEPLOYMENT_CONFIGURATION_H_
+
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ara {
+namespace com {
+namespace runtime {
+
+// Environment variable naming the configuration file.
+constexpr const char* kConfigurationEnvironmentVariable = "ARA_COM_CONFIG";
+// Where the file is looked for when the variable is unset or empty.
+constexpr const char* kDefaultConfigurationPath = "/etc/ara/com/deployment.json";
+
+// A configuration file that cannot be read or is not valid; what() names the
+// file and the fault.
+class ConfigurationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class DeploymentConfiguration {
+ public:
+  // The built-in defaults: every search accepts any instance of its service,
+  // every instance uses the in-process binding.
+  DeploymentConfiguration();
+
+  // Parses `text`; `source` names it in error texts. Throws ConfigurationError.
+  static DeploymentConfiguration Parse(const std::string& text, const std::string& source);
+  // Reads and parses the file at `path`. Throws ConfigurationError.
+  static DeploymentConfiguration LoadFile(const std::string& path);
+  // The process's configuration: the file named by ARA_COM_CONFIG (it must
+  // exist), else kDefaultConfigurationPath if that exists, else the built-in
+  // defaults. Throws ConfigurationError.
+  static DeploymentConfiguration LoadForProcess();
+
+  // The identifiers a search through `specifier` accepts; nullopt: any.
+  std::optional<std::set<std::string>> AcceptedInstances(const std::string& specifier) const;
+  // The binding name of one service instance.
+  const std::string& BindingFor(const std::string& service, const std::string& instance) const;
+  // Every binding name that an instance of `service` may use, default first.
+  std::vector<std::string> BindingsOf(const std::string& service) const;
+  // The file the configuration came from, or "built-in defaults".
+  const std::string& Source() const noexcept { return source_; }
+
+ private:
+  std::string source_;
+  std::string defaultBinding_;
+  std::map<std::string, std::set<std::string>> specifiers_;
+  std::map<std::pair<std::string, std::string>, std::string> instanceBindings_;
+};
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ara
+
+#endif  // ARA_COM_INTERNAL_DEPLOYMENT_CONFIGURATION_H_

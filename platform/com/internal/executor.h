@@ -1,0 +1,48 @@
+// Executor: the platform threads that run find-service handlers and receive
+// handlers. Private to ara_com.
+#ifndef ARA_COM_INTERNAL_EXECUTOR_H_
+#define ARA_COM_INTERNAL_EXECUTOR_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ara {
+namespace com {
+namespace runtime {
+
+// A fixed pool of threads taking tasks first in, first out. The runtime keeps
+// one for the whole process; tasks serialise themselves where needed (one
+// handler of an event or a search never runs twice at once).
+class Executor {
+ public:
+  explicit Executor(std::size_t threads);
+  // Finishes the running tasks, drops the queued ones and joins the threads.
+  ~Executor();
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
+
+  void Post(std::function<void()> task);
+
+  // True on a thread of any Executor.
+  static bool OnPlatformThread() noexcept;
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ara
+
+#endif  // ARA_COM_INTERNAL_EXECUTOR_H_

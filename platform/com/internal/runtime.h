@@ -1,0 +1,90 @@
+// Runtime: the process-wide state of the communication layer (platform
+// threads, deployment configuration, bindings, running searches, the call
+// observer). Private to ara_com.
+#ifndef ARA_COM_INTERNAL_RUNTIME_H_
+#define ARA_COM_INTERNAL_RUNTIME_H_
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ara/com/runtime/binding.h"
+#include "ara/com/types.h"
+#include "ara/core/instance_specifier.h"
+#include "deployment_configuration.h"
+#include "executor.h"
+
+namespace ara {
+namespace com {
+namespace runtime {
+
+class Search;
+
+class Runtime {
+ public:
+  // The one runtime. It is created at first use and lives until the process
+  // ends (never destroyed), so platform threads never outlive it and objects
+  // destroyed during exit may still use it.
+  static Runtime& Instance();
+
+  Executor& Threads() noexcept { return executor_; }
+
+  // The deployment configuration, loaded at the first call. Throws
+  // ComException(kInvalidConfiguration) naming the file and the fault when
+  // it is broken, at this and every later call.
+  const DeploymentConfiguration& Configuration();
+
+  // The binding that carries `instance` of `service`: the override if one is
+  // set, else the configured one. Throws ComException (kInvalidConfiguration,
+  // or kNetworkBindingFailure when the configured binding is not registered).
+  std::shared_ptr<Binding> BindingFor(const ServiceIdentifierType& service, const InstanceIdentifier& instance);
+
+  void RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding);
+  void SetBindingOverride(std::shared_ptr<Binding> binding);
+
+  FindServiceHandle StartFindService(FindServiceHandler<HandleType> handler, const ServiceIdentifierType& service,
+                                     const ara::core::InstanceSpecifier& specifier);
+  void StopFindService(const FindServiceHandle& handle);
+
+  void SetCallObserver(std::shared_ptr<CallObserver> observer);
+  bool CallObserved() const noexcept { return observed_.load(std::memory_order_acquire); }
+  void NoteCall(const std::string& call);
+
+ private:
+  Runtime();
+
+  std::shared_ptr<Binding> NamedBinding(const std::string& name, const std::string& context);
+
+  Executor executor_;
+
+  std::mutex mutex_;
+  std::optional<DeploymentConfiguration> configuration_;
+  std::string configurationError_;
+  std::map<std::string, std::shared_ptr<Binding>> bindings_;
+  std::shared_ptr<Binding> override_;
+  std::uint64_t lastSearchId_ = 0;
+  std::map<std::uint64_t, std::shared_ptr<Search>> searches_;
+
+  std::mutex observerMutex_;
+  std::shared_ptr<CallObserver> observer_;
+  std::atomic<bool> observed_{false};
+};
+
+// Logs one call for the test binding; `makeText` runs only when observed.
+template <typename MakeText>
+void NoteCall(MakeText&& makeText) {
+  Runtime& runtime = Runtime::Instance();
+  if (runtime.CallObserved()) {
+    runtime.NoteCall(makeText());
+  }
+}
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ara
+
+#endif  // ARA_COM_INTERNAL_RUNTIME_H_

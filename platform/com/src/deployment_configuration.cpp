@@ -1,0 +1,168 @@
+// Reading and validating the deployment configuration file (JSON).
+#include "deployment_configuration.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ara/com/runtime/binding.h"
+
+namespace ara {
+namespace com {
+namespace runtime {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& source, const std::string& fault) {
+  throw ConfigurationError(source + ": " + fault);
+}
+
+void RejectUnknownKeys(const json& object, const std::set<std::string>& known, const std::string& where,
+                       const std::string& source) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (known.count(it.key()) == 0) {
+      Fail(source, "unknown key \"" + it.key() + "\" in " + where);
+    }
+  }
+}
+
+std::string NonEmptyText(const json& value, const std::string& what, const std::string& source) {
+  if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
+    Fail(source, what + " must be a non-empty string");
+  }
+  return value.get<std::string>();
+}
+
+}  // namespace
+
+DeploymentConfiguration::DeploymentConfiguration()
+    : source_("built-in defaults"), defaultBinding_(kInProcessBindingName) {}
+
+DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, const std::string& source) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& error) {
+    Fail(source, std::string("not valid JSON: ") + error.what());
+  }
+  if (!root.is_object()) {
+    Fail(source, "the top level must be an object");
+  }
+  RejectUnknownKeys(root, {"defaultBinding", "instanceSpecifiers", "serviceInstances"}, "the top level", source);
+
+  DeploymentConfiguration config;
+  config.source_ = source;
+  if (root.contains("defaultBinding")) {
+    config.defaultBinding_ = NonEmptyText(root["defaultBinding"], "\"defaultBinding\"", source);
+  }
+  if (root.contains("instanceSpecifiers")) {
+    const json& specifiers = root["instanceSpecifiers"];
+    if (!specifiers.is_object()) {
+      Fail(source, "\"instanceSpecifiers\" must be an object mapping specifiers to lists of instance identifiers");
+    }
+    for (auto it = specifiers.begin(); it != specifiers.end(); ++it) {
+      const std::string where = "instance specifier \"" + it.key() + "\"";
+      if (!it.value().is_array() || it.value().empty()) {
+        Fail(source, where + " must map to a non-empty list of instance identifiers");
+      }
+      std::set<std::string>& accepted = config.specifiers_[it.key()];
+      for (const json& identifier : it.value()) {
+        accepted.insert(NonEmptyText(identifier, "each instance identifier of " + where, source));
+      }
+    }
+  }
+  if (root.contains("serviceInstances")) {
+    const json& instances = root["serviceInstances"];
+    if (!instances.is_array()) {
+      Fail(source, "\"serviceInstances\" must be a list");
+    }
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+      const json& entry = instances[i];
+      const std::string where = "\"serviceInstances\" entry " + std::to_string(i);
+      if (!entry.is_object()) {
+        Fail(source, where + " must be an object");
+      }
+      RejectUnknownKeys(entry, {"service", "instance", "binding"}, where, source);
+      for (const char* key : {"service", "instance", "binding"}) {
+        if (!entry.contains(key)) {
+          Fail(source, where + " lacks \"" + key + "\"");
+        }
+      }
+      auto key = std::make_pair(NonEmptyText(entry["service"], where + ": \"service\"", source),
+                                NonEmptyText(entry["instance"], where + ": \"instance\"", source));
+      std::string binding = NonEmptyText(entry["binding"], where + ": \"binding\"", source);
+      if (!config.instanceBindings_.emplace(key, binding).second) {
+        Fail(source, where + " repeats service \"" + key.first + "\" instance \"" + key.second + "\"");
+      }
+    }
+  }
+  return config;
+}
+
+DeploymentConfiguration DeploymentConfiguration::LoadFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    Fail(path, "is not a regular file");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    Fail(path, "cannot be read: read error");
+  }
+  return Parse(text.str(), path);
+}
+
+DeploymentConfiguration DeploymentConfiguration::LoadForProcess() {
+  const char* named = std::getenv(kConfigurationEnvironmentVariable);
+  if (named != nullptr && *named != '\0') {
+    return LoadFile(named);
+  }
+  struct stat status {};
+  if (::stat(kDefaultConfigurationPath, &status) == 0) {
+    return LoadFile(kDefaultConfigurationPath);
+  }
+  return DeploymentConfiguration();
+}
+
+std::optional<std::set<std::string>> DeploymentConfiguration::AcceptedInstances(
+    const std::string& specifier) const {
+  auto found = specifiers_.find(specifier);
+  if (found == specifiers_.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+const std::string& DeploymentConfiguration::BindingFor(const std::string& service,
+                                                       const std::string& instance) const {
+  auto found = instanceBindings_.find(std::make_pair(service, instance));
+  return found != instanceBindings_.end() ? found->second : defaultBinding_;
+}
+
+std::vector<std::string> DeploymentConfiguration::BindingsOf(const std::string& service) const {
+  std::vector<std::string> names{defaultBinding_};
+  for (const auto& entry : instanceBindings_) {
+    if (entry.first.first == service && std::find(names.begin(), names.end(), entry.second) == names.end()) {
+      names.push_back(entry.second);
+    }
+  }
+  return names;
+}
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ara

@@ -1,0 +1,115 @@
+// The proxy adapter and the type-independent part of proxy events.
+#include <string>
+#include <utility>
+
+#include "ara/com/com_error_domain.h"
+#include "ara/com/runtime/proxy_adapter.h"
+#include "ara/com/runtime/proxy_event.h"
+#include "event_receiver.h"
+#include "runtime.h"
+
+namespace ara {
+namespace com {
+namespace runtime {
+namespace {
+
+std::string EventCall(const char* operation, EntityId id) {
+  return std::string(operation) + "(" + std::to_string(id) + ")";
+}
+
+}  // namespace
+
+ProxyAdapter::ProxyAdapter(const ServiceIdentifierType& serviceIdentifier, const HandleType& handle)
+    : serviceIdentifier_(serviceIdentifier) {
+  NoteCall([&] {
+    return "ProxyAdapter(" + std::string(serviceIdentifier.toString()) + ", " +
+           std::string(handle.GetInstanceId().ToString()) + ")";
+  });
+  std::shared_ptr<Binding> binding = Runtime::Instance().BindingFor(serviceIdentifier, handle.GetInstanceId());
+  communication_ = std::make_unique<ProxyCommunication>(
+      handle, binding->CreateProxy(serviceIdentifier, handle.GetInstanceId()));
+}
+
+ProxyAdapter::~ProxyAdapter() {
+  NoteCall([] { return std::string("~ProxyAdapter"); });
+}
+
+FindServiceHandle ProxyAdapter::StartFindService(FindServiceHandler<HandleType> handler,
+                                                 const ServiceIdentifierType& serviceIdentifier,
+                                                 const ara::core::InstanceSpecifier& instanceSpecifier) {
+  NoteCall([&] {
+    return "StartFindService(" + std::string(serviceIdentifier.toString()) + ", " +
+           std::string(instanceSpecifier.ToString()) + ")";
+  });
+  return Runtime::Instance().StartFindService(std::move(handler), serviceIdentifier, instanceSpecifier);
+}
+
+void ProxyAdapter::StopFindService(const FindServiceHandle& handle) {
+  NoteCall([] { return std::string("StopFindService"); });
+  Runtime::Instance().StopFindService(handle);
+}
+
+ProxyEventBase::ProxyEventBase(ProxyCommunication& proxy, EntityId entityId, const HandleType& /*handle*/,
+                               const ServiceInterfaceInfo& /*serviceInterface*/, const PayloadType& payloadType)
+    : entityId_(entityId),
+      binding_(proxy.Binding()),
+      receiver_(std::make_shared<EventReceiver>(Runtime::Instance().Threads(), payloadType)) {
+  NoteCall([this] { return EventCall("ProxyEvent", entityId_); });
+}
+
+ProxyEventBase::~ProxyEventBase() {
+  NoteCall([this] { return EventCall("~ProxyEvent", entityId_); });
+  {
+    std::lock_guard<std::mutex> lock(subscriptionMutex_);
+    if (receiver_->Stop()) {
+      binding_->Unsubscribe(entityId_, *receiver_);
+    }
+  }
+  receiver_->UnsetHandler();
+}
+
+void ProxyEventBase::SetReceiveHandler(EventReceiveHandler handler) {
+  NoteCall([this] { return EventCall("SetReceiveHandler", entityId_); });
+  receiver_->SetHandler(std::move(handler));
+}
+
+void ProxyEventBase::UnsetReceiveHandler() {
+  NoteCall([this] { return EventCall("UnsetReceiveHandler", entityId_); });
+  receiver_->UnsetHandler();
+}
+
+ara::core::Result<void> ProxyEventBase::Subscribe(std::size_t maxSampleCount) {
+  NoteCall([&] { return "Subscribe(" + std::to_string(entityId_) + ", " + std::to_string(maxSampleCount) + ")"; });
+  if (maxSampleCount == 0) {
+    return MakeErrorCode(ComErrc::kMaxSamplesExceeded, 0);
+  }
+  std::lock_guard<std::mutex> lock(subscriptionMutex_);
+  if (receiver_->Start(maxSampleCount)) {
+    binding_->Subscribe(entityId_, receiver_->Type(), receiver_);
+  }
+  return {};
+}
+
+void ProxyEventBase::Unsubscribe() {
+  NoteCall([this] { return EventCall("Unsubscribe", entityId_); });
+  std::lock_guard<std::mutex> lock(subscriptionMutex_);
+  if (receiver_->Stop()) {
+    binding_->Unsubscribe(entityId_, *receiver_);
+  }
+}
+
+bool ProxyEventBase::IsSubscribed() const {
+  NoteCall([this] { return EventCall("IsSubscribed", entityId_); });
+  return receiver_->Subscribed();
+}
+
+ara::core::Result<std::vector<Sample>> ProxyEventBase::TakeNewSamples(std::size_t maxNumberOfSamples) {
+  if (!receiver_->Subscribed()) {
+    return MakeErrorCode(ComErrc::kNotSubscribed, 0);
+  }
+  return receiver_->Take(maxNumberOfSamples);
+}
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ara

@@ -1,0 +1,296 @@
+// The process-wide runtime and its service searches.
+#include "runtime.h"
+
+#include <condition_variable>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ara/com/com_error_domain.h"
+
+namespace ara {
+namespace com {
+namespace runtime {
+namespace {
+
+// Enough for the few short handlers of an application; handlers of one event
+// or one search never run in parallel anyway.
+constexpr std::size_t kPlatformThreads = 4;
+
+}  // namespace
+
+// One running search. The bindings report the instances they offer; the search
+// keeps the accepted ones and calls the handler with them, one call at a time,
+// on a platform thread, whenever that set has changed.
+class Search : public std::enable_shared_from_this<Search> {
+ public:
+  // Where the instances come from: one binding and the rule which of its
+  // instances count (only those the configuration routes to that binding).
+  struct Source {
+    std::shared_ptr<Binding> binding;
+    std::string bindingName;  // empty: an override, every instance counts
+    std::vector<InstanceIdentifier> offered;
+    std::unique_ptr<DiscoveryWatch> watch;
+  };
+
+  Search(std::uint64_t id, FindServiceHandler<HandleType> handler, ServiceIdentifierType service,
+         std::optional<std::set<std::string>> accepted, const DeploymentConfiguration& configuration,
+         std::vector<Source> sources, Executor& executor)
+      : id_(id),
+        handler_(std::move(handler)),
+        service_(std::move(service)),
+        accepted_(std::move(accepted)),
+        configuration_(configuration),
+        executor_(executor),
+        sources_(std::move(sources)) {}
+
+  // Starts watching every source; the first reports may already schedule a call.
+  void Start() {
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+      std::weak_ptr<Search> self = weak_from_this();
+      auto watch = sources_[i].binding->WatchService(service_, [self, i](const std::vector<InstanceIdentifier>& now) {
+        if (auto search = self.lock()) {
+          search->Offered(i, now);
+        }
+      });
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (stopped_) {
+        lock.unlock();
+        watch.reset();  // stopped from inside the first handler call
+        continue;
+      }
+      sources_[i].watch = std::move(watch);
+    }
+  }
+
+  // Waits until the calls scheduled so far have run (or the search stopped).
+  void AwaitReports() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return stopped_ || !scheduled_; });
+  }
+
+  void Stop() {
+    std::vector<std::unique_ptr<DiscoveryWatch>> watches;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      stopped_ = true;
+      if (running_ && runner_ != std::this_thread::get_id()) {
+        changed_.wait(lock, [this] { return !running_; });
+      }
+      for (Source& source : sources_) {
+        watches.push_back(std::move(source.watch));
+      }
+      changed_.notify_all();
+    }
+    // Outside the lock: a binding may be reporting to us right now.
+    watches.clear();
+  }
+
+ private:
+  void Offered(std::size_t source, const std::vector<InstanceIdentifier>& offered) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_) {
+      return;
+    }
+    sources_[source].offered = offered;
+    ServiceHandleContainer<HandleType> found;
+    for (const Source& each : sources_) {
+      for (const InstanceIdentifier& instance : each.offered) {
+        if (Accepts(each, instance)) {
+          found.emplace_back(service_, instance);
+        }
+      }
+    }
+    if (found == found_) {
+      return;
+    }
+    found_ = std::move(found);
+    pending_ = true;
+    if (!scheduled_) {
+      scheduled_ = true;
+      executor_.Post([self = shared_from_this()] { self->Report(); });
+    }
+  }
+
+  bool Accepts(const Source& source, const InstanceIdentifier& instance) const {
+    const std::string text(instance.ToString());
+    if (accepted_ && accepted_->count(text) == 0) {
+      return false;
+    }
+    return source.bindingName.empty() ||
+           configuration_.BindingFor(std::string(service_.toString()), text) == source.bindingName;
+  }
+
+  void Report() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopped_ && pending_) {
+      pending_ = false;
+      ServiceHandleContainer<HandleType> found = found_;
+      running_ = true;
+      runner_ = std::this_thread::get_id();
+      lock.unlock();
+      handler_(std::move(found), FindServiceHandle(id_));
+      lock.lock();
+      running_ = false;
+      changed_.notify_all();
+    }
+    scheduled_ = false;
+    changed_.notify_all();
+  }
+
+  const std::uint64_t id_;
+  const FindServiceHandler<HandleType> handler_;
+  const ServiceIdentifierType service_;
+  const std::optional<std::set<std::string>> accepted_;
+  const DeploymentConfiguration& configuration_;
+  Executor& executor_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Source> sources_;
+  ServiceHandleContainer<HandleType> found_;  // the accepted instances, latest
+  bool pending_ = false;    // found_ not yet reported
+  bool scheduled_ = false;  // a Report task is queued or running
+  bool running_ = false;    // the handler is running
+  bool stopped_ = false;
+  std::thread::id runner_;
+};
+
+Runtime& Runtime::Instance() {
+  // Deliberately never destroyed: see the declaration.
+  static Runtime* const runtime = new Runtime();
+  return *runtime;
+}
+
+Runtime::Runtime() : executor_(kPlatformThreads) {
+  bindings_[kInProcessBindingName] = MakeInProcessBinding();
+}
+
+const DeploymentConfiguration& Runtime::Configuration() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!configuration_ && configurationError_.empty()) {
+    try {
+      configuration_ = DeploymentConfiguration::LoadForProcess();
+    } catch (const ConfigurationError& error) {
+      configurationError_ = error.what();
+    }
+  }
+  if (!configuration_) {
+    throw ComException(MakeErrorCode(ComErrc::kInvalidConfiguration, 0), configurationError_);
+  }
+  return *configuration_;
+}
+
+std::shared_ptr<Binding> Runtime::NamedBinding(const std::string& name, const std::string& context) {
+  auto found = bindings_.find(name);
+  if (found == bindings_.end()) {
+    throw ComException(MakeErrorCode(ComErrc::kNetworkBindingFailure, 0),
+                       "binding \"" + name + "\" named in " + configuration_->Source() + " for " + context +
+                           " is not available");
+  }
+  return found->second;
+}
+
+std::shared_ptr<Binding> Runtime::BindingFor(const ServiceIdentifierType& service,
+                                             const InstanceIdentifier& instance) {
+  const DeploymentConfiguration& configuration = Configuration();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (override_) {
+    return override_;
+  }
+  const std::string serviceText(service.toString());
+  const std::string instanceText(instance.ToString());
+  return NamedBinding(configuration.BindingFor(serviceText, instanceText),
+                      serviceText + " instance " + instanceText);
+}
+
+void Runtime::RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bindings_[name] = std::move(binding);
+}
+
+void Runtime::SetBindingOverride(std::shared_ptr<Binding> binding) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  override_ = std::move(binding);
+}
+
+FindServiceHandle Runtime::StartFindService(FindServiceHandler<HandleType> handler,
+                                            const ServiceIdentifierType& service,
+                                            const ara::core::InstanceSpecifier& specifier) {
+  const DeploymentConfiguration& configuration = Configuration();
+  std::shared_ptr<Search> search;
+  std::uint64_t id = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Search::Source> sources;
+    if (override_) {
+      sources.push_back(Search::Source{override_, std::string(), {}, nullptr});
+    } else {
+      const std::string serviceText(service.toString());
+      for (const std::string& name : configuration.BindingsOf(serviceText)) {
+        sources.push_back(Search::Source{NamedBinding(name, serviceText), name, {}, nullptr});
+      }
+    }
+    id = ++lastSearchId_;
+    search = std::make_shared<Search>(id, std::move(handler), service,
+                                      configuration.AcceptedInstances(std::string(specifier.ToString())),
+                                      configuration, std::move(sources), executor_);
+    searches_[id] = search;
+  }
+  search->Start();
+  // Let the first report finish before returning, so a caller sees the
+  // instances offered already; on a platform thread that could wait for
+  // itself, so it does not wait there.
+  if (!Executor::OnPlatformThread()) {
+    search->AwaitReports();
+  }
+  return FindServiceHandle(id);
+}
+
+void Runtime::StopFindService(const FindServiceHandle& handle) {
+  std::shared_ptr<Search> search;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = searches_.find(handle.GetId());
+    if (found == searches_.end()) {
+      return;
+    }
+    search = std::move(found->second);
+    searches_.erase(found);
+  }
+  search->Stop();
+}
+
+void Runtime::SetCallObserver(std::shared_ptr<CallObserver> observer) {
+  std::lock_guard<std::mutex> lock(observerMutex_);
+  observed_.store(observer != nullptr, std::memory_order_release);
+  observer_ = std::move(observer);
+}
+
+void Runtime::NoteCall(const std::string& call) {
+  std::shared_ptr<CallObserver> observer;
+  {
+    std::lock_guard<std::mutex> lock(observerMutex_);
+    observer = observer_;
+  }
+  if (observer) {
+    observer->OnCall(call);
+  }
+}
+
+void RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding) {
+  Runtime::Instance().RegisterBinding(name, std::move(binding));
+}
+
+void SetBindingOverride(std::shared_ptr<Binding> binding) {
+  Runtime::Instance().SetBindingOverride(std::move(binding));
+}
+
+void SetCallObserver(std::shared_ptr<CallObserver> observer) {
+  Runtime::Instance().SetCallObserver(std::move(observer));
+}
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ara
