@@ -1,0 +1,132 @@
+// SubWrapper<ProxyType, EventType, DataType>: the generic subscriber. It
+// searches for its service by an instance specifier, binds to the first
+// reported instance whose identifier text equals a configured text, subscribes
+// to one event of that instance and hands every received sample to its sink.
+#ifndef AP_CM_WRAPPER_SUB_SUBWRAPPER_H_
+#define AP_CM_WRAPPER_SUB_SUBWRAPPER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "ara/com/types.h"
+#include "ara/core/instance_specifier.h"
+#include "ara/log/logger.h"
+
+#include "ap-cm-wrapper/sub/SubDataWrapper.h"
+
+// The derived port class names the event (GetEvent) and owns the sink.
+// Calling order: construct; Init once; Destroy once; destroy. The owner calls
+// Destroy before destroying a subscriber on which Init ran: the destructor
+// neither stops the search nor unsubscribes. Not copyable, not movable.
+template <typename ProxyType, typename EventType, typename DataType>
+class SubWrapper {
+  // The event member, of the proxy in _proxy, that carries DataType. Called
+  // only while _proxy is set. (Declared first: it takes the first vtable slot.)
+  virtual EventType& GetEvent() = 0;
+
+ public:
+  // Stores the references only: the sink may not be constructed yet.
+  SubWrapper(SubDataWrapper<DataType>& dataWrapper, const std::string& name, ara::log::Logger& log,
+             std::string serviceInstanceId, uint32_t maxSampleCount)
+      : _name(name),
+        _maxSampleCount(maxSampleCount),
+        _serviceInstanceId(std::move(serviceInstanceId)),
+        _serviceHandle(),
+        _proxyMutex(),
+        _dataWrapper(dataWrapper),
+        _log(log) {
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+        << "Proxy for: " << _name << " created";
+  }
+
+  SubWrapper(const SubWrapper&) = delete;
+  SubWrapper& operator=(const SubWrapper&) = delete;
+
+  virtual ~SubWrapper() = default;
+
+  // Starts the search for the service, with the port name as instance
+  // specifier. Main thread; the platform may report instances before this
+  // returns.
+  void Init() {
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+        << "Initializing Proxy for: " << _name;
+    ara::com::FindServiceHandler<typename ProxyType::HandleType> handler(
+        [this](ara::com::ServiceHandleContainer<typename ProxyType::HandleType> handles,
+               ara::com::FindServiceHandle handle) {
+          ServiceAvailabilityCallback(std::move(handles), handle);
+        });
+    ara::core::InstanceSpecifier specifier(_name);
+    _serviceHandle = ProxyType::StartFindService(std::move(handler), std::move(specifier));
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+        << "Searching for services...";
+  }
+
+  // Stops receiving (if subscribed) and ends the search. Main thread. The
+  // proxy, if any, stays until the subscriber is destroyed.
+  void Destroy() {
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+        << "Destroying Proxy for: " << _name;
+    {
+      std::lock_guard<std::mutex> lock(_proxyMutex);
+      if (_proxy) {
+        EventType& event = GetEvent();
+        if (event.IsSubscribed()) {
+          event.UnsetReceiveHandler();
+          event.Unsubscribe();
+        }
+      }
+    }
+    ProxyType::StopFindService(_serviceHandle);
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+        << "Destroyed Proxy for: " << _name;
+  }
+
+ protected:
+  // The find-service handler: binds to the first handle whose identifier text
+  // equals the configured one; once bound, every later report changes nothing.
+  // Platform thread; one handle at a time under _proxyMutex.
+  void ServiceAvailabilityCallback(ara::com::ServiceHandleContainer<typename ProxyType::HandleType> handles,
+                                   ara::com::FindServiceHandle handler) {
+    static_cast<void>(handler);
+    for (const auto& reported : handles) {
+      typename ProxyType::HandleType handle = reported;
+      std::lock_guard<std::mutex> lock(_proxyMutex);
+      if (handle.GetInstanceId().ToString() == _serviceInstanceId && !_proxy) {
+        _proxy = std::make_shared<ProxyType>(handle);
+        _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+            << "Created Proxy for: " << _name;
+        // The handler goes in before the subscription so that no sample is missed.
+        GetEvent().SetReceiveHandler(ara::com::EventReceiveHandler([this]() { Callback(); }));
+        GetEvent().Subscribe(static_cast<size_t>(_maxSampleCount));
+      }
+    }
+  }
+
+  // The receive handler: hands every pending sample to the sink, in delivery
+  // order. Platform thread; runs only once bound, so _proxy is set.
+  void Callback() {
+    static_cast<void>(GetEvent().GetNewSamples(
+        [this](ara::com::SamplePtr<const DataType> ptr) { _dataWrapper.Process(&ptr); },
+        std::numeric_limits<size_t>::max()));
+  }
+
+ private:
+  std::string _name;
+  uint32_t _maxSampleCount;
+  std::string _serviceInstanceId;
+  ara::com::FindServiceHandle _serviceHandle;
+  std::mutex _proxyMutex;
+  SubDataWrapper<DataType>& _dataWrapper;
+  ara::log::Logger& _log;
+
+ protected:
+  // Set once, at the binding; the subscriber holds the only reference.
+  std::shared_ptr<ProxyType> _proxy;
+};
+
+#endif  // AP_CM_WRAPPER_SUB_SUBWRAPPER_H_

@@ -1,0 +1,234 @@
+// Tests of the generic subscriber on the platform's test binding: binding
+// rules, event call order, sample hand-over, Destroy and log records.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ap-cm-wrapper/sub/SubWrapper.h"
+#include "ara/com/testing/test_binding.h"
+#include "ara/log/logging.h"
+#include "tavrin/ap/sample/dpcservice_proxy.h"
+#include "tavrin/ap/sample/dpcservice_skeleton.h"
+#include "wrapper_test_support.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using tavrin::ap::sample::DPCService;
+using tavrin::ap::sample::proxy::DPCServiceProxy;
+using VedEvent = tavrin::ap::sample::proxy::events::VED4DPCEvent;
+
+const std::string kPort = "dpc_sm/dpc_sm/VED2SMRPort";
+const std::string kService = "/tavrin/ap/Service/instance/DPCService";
+const std::string kEventId = "55898";  // VED4DPCEvent
+
+// Keeps the longitudinal velocity of every sample handed over, in order.
+class RecordingSink final : public SubDataWrapper<dpc::VED4DPC> {
+ public:
+  void Process(ara::com::SamplePtr<const dpc::VED4DPC>* ptr) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    velocities_.push_back(ptr->Get()->LongitudinalVelocity);
+  }
+  std::vector<float> Velocities() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return velocities_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<float> velocities_;
+};
+
+// A subscriber on VED4DPCEvent whose find-service handler the test calls
+// directly, so that every report is handled before the call returns.
+class TestSubscriber final : public SubWrapper<DPCServiceProxy, VedEvent, dpc::VED4DPC> {
+ public:
+  TestSubscriber(SubDataWrapper<dpc::VED4DPC>& sink, ara::log::Logger& log, uint32_t maxSampleCount = 10U)
+      : SubWrapper(sink, kPort, log, "1", maxSampleCount) {}
+
+  void Report(const std::vector<std::string>& instanceIds) {
+    ara::com::ServiceHandleContainer<DPCServiceProxy::HandleType> handles;
+    for (const auto& id : instanceIds) {
+      handles.emplace_back(DPCService::ServiceIdentifier, ara::com::InstanceIdentifier(id));
+    }
+    ServiceAvailabilityCallback(std::move(handles), ara::com::FindServiceHandle());
+  }
+  bool IsBound() const { return _proxy != nullptr; }
+
+ private:
+  VedEvent& GetEvent() override { return _proxy->VED4DPCEvent; }
+};
+
+ara::log::Logger& TestLog() {
+  return ara::log::CreateLogger("WTST", "wrapper tests", ara::log::LogLevel::kVerbose);
+}
+
+std::vector<std::string> CallsMatching(const ara::com::testing::TestBinding& platform, const std::string& prefix) {
+  std::vector<std::string> result;
+  for (const auto& call : platform.Calls()) {
+    if (call.rfind(prefix, 0) == 0) {
+      result.push_back(call);
+    }
+  }
+  return result;
+}
+
+class SubWrapperTest : public ::testing::Test {
+ protected:
+  ara::com::testing::TestBinding platform;
+  ara::log::testing::ScopedLogCapture capture;
+  RecordingSink sink;
+};
+
+TEST_F(SubWrapperTest, ConstructorLogsCreatedRecordAndCallsNoPlatformOperation) {
+  TestSubscriber sut(sink, TestLog());
+
+  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
+              ElementsAre("info|SubWrapper|Proxy for: " + kPort + " created"));
+  ASSERT_EQ(capture.Sink().Size(), 1U);
+  EXPECT_THAT(capture.Sink().Records()[0].file, ::testing::EndsWith("SubWrapper.h"));
+  EXPECT_THAT(platform.Calls(), IsEmpty());
+  EXPECT_FALSE(sut.IsBound());
+}
+
+TEST_F(SubWrapperTest, InitSearchesByPortPathAndLogsTwoRecords) {
+  TestSubscriber sut(sink, TestLog());
+  capture.Sink().Clear();
+
+  sut.Init();
+
+  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
+              ElementsAre("info|Init|Initializing Proxy for: " + kPort, "info|Init|Searching for services..."));
+  EXPECT_THAT(platform.Calls(), ElementsAre("StartFindService(" + kService + ", " + kPort + ")"));
+  sut.Destroy();
+}
+
+TEST_F(SubWrapperTest, BindsOnlyToAnIdentifierTextEqualToOne) {
+  struct Case {
+    std::vector<std::string> reported;
+    bool binds;
+  };
+  const std::vector<Case> cases = {
+      {{"1"}, true},   {{"2", "1"}, true}, {{}, false},    {{"2"}, false},  {{"10"}, false},
+      {{"01"}, false}, {{" 1"}, false},    {{"1 "}, false}, {{""}, false},  {{"1\n"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.reported));
+    platform.ClearCalls();
+    capture.Sink().Clear();
+    {
+      TestSubscriber sut(sink, TestLog());
+      capture.Sink().Clear();
+
+      sut.Report(c.reported);
+
+      EXPECT_EQ(sut.IsBound(), c.binds);
+      EXPECT_EQ(platform.CountCalls("ProxyAdapter(" + kService + ", 1)"), c.binds ? 1U : 0U);
+      EXPECT_EQ(CallsMatching(platform, "ProxyAdapter(").size(), c.binds ? 1U : 0U);
+      EXPECT_EQ(capture.Sink().Size(), c.binds ? 1U : 0U);
+    }
+  }
+}
+
+TEST_F(SubWrapperTest, FirstMatchingHandleWinsAndLaterReportsChangeNothing) {
+  TestSubscriber sut(sink, TestLog());
+  capture.Sink().Clear();
+
+  sut.Report({"2", "1", "1"});
+  const auto callsAfterBinding = platform.Calls();
+  sut.Report({"1"});
+  sut.Report({});
+  sut.Report({"2"});
+  sut.Report({"3", "1"});
+
+  EXPECT_TRUE(sut.IsBound());
+  EXPECT_EQ(CallsMatching(platform, "ProxyAdapter(").size(), 1U);
+  EXPECT_EQ(platform.CountCalls("Subscribe(" + kEventId + ", 10)"), 1U);
+  EXPECT_EQ(platform.Calls(), callsAfterBinding);
+  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
+              ElementsAre("info|ServiceAvailabilityCallback|Created Proxy for: " + kPort));
+}
+
+TEST_F(SubWrapperTest, BindingSetsReceiveHandlerBeforeSubscribingWithConfiguredCount) {
+  TestSubscriber sut(sink, TestLog());
+
+  sut.Report({"1"});
+
+  EXPECT_THAT(CallsMatching(platform, "S"),
+              ElementsAre("SetReceiveHandler(" + kEventId + ")", "Subscribe(" + kEventId + ", 10)"));
+}
+
+TEST_F(SubWrapperTest, InstanceOneFoundByTheSearchIsBound) {
+  platform.ReportInstances(DPCService::ServiceIdentifier, {"7", "1"});
+  TestSubscriber sut(sink, TestLog());
+
+  sut.Init();
+
+  ASSERT_TRUE(platform.WaitForCall("Subscribe(" + kEventId + ", 10)"));
+  EXPECT_EQ(platform.CountCalls("ProxyAdapter(" + kService + ", 1)"), 1U);
+  sut.Destroy();
+}
+
+TEST_F(SubWrapperTest, SamplesReachTheSinkInDeliveryOrder) {
+  tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
+                                                           ara::com::MethodCallProcessingMode::kEvent);
+  provider.OfferService();
+  TestSubscriber sut(sink, TestLog());
+  sut.Report({"1"});
+  ASSERT_TRUE(sut.IsBound());
+
+  for (float velocity : {1.0F, 2.0F, 3.0F}) {
+    dpc::VED4DPC sample;
+    sample.LongitudinalVelocity = velocity;
+    provider.VED4DPCEvent.Send(sample);
+  }
+
+  ASSERT_TRUE(wrapper_test::WaitUntil([&] { return sink.Velocities().size() >= 3U; }));
+  EXPECT_THAT(sink.Velocities(), ElementsAre(1.0F, 2.0F, 3.0F));
+  sut.Destroy();
+}
+
+TEST_F(SubWrapperTest, DestroyBeforeBindingOnlyEndsTheSearch) {
+  TestSubscriber sut(sink, TestLog());
+  sut.Init();
+  platform.ClearCalls();
+  capture.Sink().Clear();
+
+  sut.Destroy();
+
+  EXPECT_THAT(platform.Calls(), ElementsAre("StopFindService"));
+  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
+              ElementsAre("info|Destroy|Destroying Proxy for: " + kPort, "info|Destroy|Destroyed Proxy for: " + kPort));
+}
+
+TEST_F(SubWrapperTest, DestroyAfterBindingUnsubscribesThenEndsTheSearch) {
+  TestSubscriber sut(sink, TestLog());
+  sut.Init();
+  sut.Report({"1"});
+  platform.ClearCalls();
+
+  sut.Destroy();
+
+  EXPECT_THAT(platform.Calls(), ElementsAre("IsSubscribed(" + kEventId + ")", "UnsetReceiveHandler(" + kEventId + ")",
+                                            "Unsubscribe(" + kEventId + ")", "StopFindService"));
+  EXPECT_TRUE(sut.IsBound());
+}
+
+TEST_F(SubWrapperTest, DestroySkipsUnsubscribingAnEventThatIsNotSubscribed) {
+  // The platform refuses a subscription that could keep no sample.
+  TestSubscriber sut(sink, TestLog(), 0U);
+  sut.Report({"1"});
+  platform.ClearCalls();
+
+  sut.Destroy();
+
+  EXPECT_THAT(platform.Calls(), ElementsAre("IsSubscribed(" + kEventId + ")", "StopFindService"));
+}
+
+}  // namespace
