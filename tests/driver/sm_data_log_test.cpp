@@ -1,0 +1,299 @@
+// CSV data log: file name, time stamp, value forms, the 190 columns, the 120 s window and failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SMCsvLine.h"
+#include "SMCycle.h"
+#include "SMDataLog.h"
+#include "driver_test_support.h"
+#include "sm_itg_fresh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::system_clock;
+
+std::tm LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+std::string NameAt(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return LogFileNameDated(SM_LogFilePrefix, local);
+}
+
+// Digits, a point and exactly six digits.
+bool IsFixedMicroseconds(const std::string& text) {
+  const std::size_t point = text.find('.');
+  const auto digits = [](const std::string& part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return point != std::string::npos && digits(text.substr(0, point)) && text.size() - point - 1 == 6 &&
+         digits(text.substr(point + 1));
+}
+
+std::string RealText(double value) {
+  SMCsvLine line;
+  line.AddReal(value);
+  return std::string(line.Text());
+}
+
+std::string Printf(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+void WriteLine(SMMainObjects& o) {
+  logSMData(&o.SMLogFile, &o.sm_Decision4SM, &o.sm_VED4DPC, &o.sm_ObjectTrim, &o.sm_LaneInfo, &o.sm_LeftLine,
+            &o.sm_LeftRoadEdge, &o.sm_ODDInfo, &o.sm_RMEgoLftLnegeometry, &o.sm_RMEgoRgtLnegeometry,
+            &o.sm_RMRdEdgeLftgeometry, &o.sm_RMRdEdgeRgtgeometry, &o.sm_RMSMMessage, &o.sm_RightLine,
+            &o.sm_RightRoadEdge, &o.provide);
+}
+
+// Ports that deliver nothing and count the hand-overs.
+struct IdlePorts {
+  void ReadAll(SMMainObjects&) {}
+  void HandOver(const dpc::SM4Decision&) { ++handOvers; }
+  int handOvers = 0;
+};
+
+TEST(SmLogFileNameTest, NameCarriesTheLocalTimeWithoutLeadingZeros) {
+  struct Case {
+    std::tm time;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {LocalTime(2026, 3, 7, 9, 5, 2), "SMLogFile_2026_3_7_9_5_2.csv"},
+      {LocalTime(2026, 12, 31, 23, 59, 59), "SMLogFile_2026_12_31_23_59_59.csv"},
+      {LocalTime(2000, 1, 1, 0, 0, 0), "SMLogFile_2000_1_1_0_0_0.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(LogFileNameDated("SMLogFile", c.time), c.expected);
+  }
+}
+
+TEST(SmLogFileNameTest, NameWithoutTimeUsesTheCurrentLocalTime) {
+  const std::time_t before = std::time(nullptr);
+  const std::string sut = LogFileNameDated("SMLogFile");
+  const std::time_t after = std::time(nullptr);
+
+  EXPECT_TRUE(sut == NameAt(before) || sut == NameAt(after)) << sut;
+}
+
+TEST(SmTimeStampTest, ReadingBecomesSecondsWithTheirFraction) {
+  const system_clock::time_point t{std::chrono::seconds(1765612345)};
+  EXPECT_EQ(getCurrentTimeStamp(t + std::chrono::milliseconds(250)), 1765612345.25);
+  EXPECT_EQ(getCurrentTimeStamp(t), 1765612345.0);
+  EXPECT_EQ(getCurrentTimeStamp(system_clock::time_point{} + std::chrono::microseconds(123456)), 0.123456);
+}
+
+TEST(SmTimeStampTest, CurrentTimeStampFollowsTheWallClock) {
+  const double before = getCurrentTimeStamp(system_clock::now());
+  const double sut = getCurrentTimeStamp();
+  const double after = getCurrentTimeStamp(system_clock::now());
+  EXPECT_LE(before, sut);
+  EXPECT_LE(sut, after);
+}
+
+TEST(SmCsvLineTest, RealsHaveTheFormOfPercentG) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.0, "0"},          {-0.0, "-0"},         {120.0, "120"},         {0.25, "0.25"},
+      {1.5e6, "1.5e+06"},  {1e-5, "1e-05"},      {0.0001, "0.0001"},     {123456.0, "123456"},
+      {1234567.0, "1.23457e+06"}, {static_cast<double>(1.2F), "1.2"}, {1765612345.123456, "1.76561e+09"},
+      {nan, "nan"},        {-nan, "-nan"},       {inf, "inf"},           {-inf, "-inf"},
+      {4.9e-324, "4.94066e-324"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(RealText(c.value), std::string(c.expected) + ",");
+    EXPECT_EQ(RealText(c.value), Printf("%g", c.value) + ",");
+  }
+}
+
+TEST(SmCsvLineTest, RealsMatchPercentGOverAWideRange) {
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-320, 308);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::ldexp(mantissa(random), exponent(random));
+    const double widenedFloat = static_cast<double>(static_cast<float>(mantissa(random) * 1000.0));
+    for (const double v : {value, widenedFloat}) {
+      ASSERT_EQ(RealText(v), Printf("%g", v) + ",") << v;
+    }
+  }
+}
+
+TEST(SmCsvLineTest, IntegersFlagsTimeStampAndLineEnd) {
+  SMCsvLine sut;
+  sut.AddTimeStamp(1765612345.123456);
+  sut.AddTimeStamp(1765612345.0);
+  sut.AddInteger(0);
+  sut.AddInteger(10);
+  sut.AddInteger(255);
+  sut.AddInteger(4294967295U);
+  sut.AddFlag(true);
+  sut.AddFlag(false);
+  sut.End();
+  EXPECT_EQ(sut.Text(), "1765612345.123456,1765612345.000000,0,10,255,4294967295,1,0,\n");
+}
+
+TEST(SmCsvLineTest, FullBufferDropsWholeValues) {
+  SMCsvLine sut;
+  const std::string value = "-1.23456e-300,";
+  for (std::size_t i = 0; i < SMCsvLine::kCapacity; ++i) sut.AddReal(-1.23456e-300);
+
+  const std::size_t fitting = SMCsvLine::kCapacity / value.size();
+  EXPECT_EQ(sut.Text().size(), fitting * value.size());
+  EXPECT_EQ(sut.Text().substr(sut.Text().size() - value.size()), value);
+}
+
+class SmDataLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSmItgForTest();
+    file = dir.path() / "log.csv";
+    objects.SMLogFile.open(file, std::ios_base::out);
+    ASSERT_TRUE(objects.SMLogFile.is_open());
+  }
+
+  TempDir dir;
+  fs::path file;
+  SMMainObjects objects;
+};
+
+TEST_F(SmDataLogTest, EveryFieldLandsInItsColumn) {
+  const std::map<int, std::string> expected = FillEveryColumn(objects);
+  ASSERT_EQ(expected.size(), 189U);
+  const double before = getCurrentTimeStamp();
+
+  WriteLine(objects);
+
+  const double after = getCurrentTimeStamp();
+  const std::string text = ReadFile(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), ','), 190);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  EXPECT_EQ(text.back(), '\n');
+  const std::vector<std::string> columns = SplitColumns(SplitLines(text).at(0));
+  ASSERT_EQ(columns.size(), 190U);
+  EXPECT_TRUE(IsFixedMicroseconds(columns[0])) << columns[0];
+  EXPECT_GE(std::stod(columns[0]), std::floor(before * 1e6) / 1e6);
+  EXPECT_LE(std::stod(columns[0]), after + 1e-6);
+  for (const auto& [column, text] : expected) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(columns[column - 1], text);
+  }
+}
+
+TEST_F(SmDataLogTest, DefaultLineHas190ValuesAllZeroButTheTimeStamp) {
+  WriteLine(objects);
+  WriteLine(objects);
+
+  const std::vector<std::string> lines = SplitLines(ReadFile(file));
+  ASSERT_EQ(lines.size(), 2U);
+  for (const std::string& line : lines) {
+    const std::vector<std::string> columns = SplitColumns(line);
+    ASSERT_EQ(columns.size(), 190U);
+    EXPECT_EQ(std::vector<std::string>(columns.begin() + 1, columns.end()), std::vector<std::string>(189, "0"));
+  }
+}
+
+TEST_F(SmDataLogTest, SpecialValuesAreWrittenAsPercentGWritesThem) {
+  SM_Itg_U.ORVIK_Checksum_in = -std::numeric_limits<double>::quiet_NaN();
+  SM_Itg_U.IndctDrct_In = std::numeric_limits<double>::infinity();
+  SM_Itg_U.VCU_Ready_In = 255;
+  objects.sm_VED4DPC.LongitudinalVelocity = -std::numeric_limits<float>::infinity();
+  objects.sm_ODDInfo.start_offset = 1.5e6;
+
+  WriteLine(objects);
+
+  const std::vector<std::string> columns = SplitColumns(SplitLines(ReadFile(file)).at(0));
+  ASSERT_EQ(columns.size(), 190U);
+  EXPECT_EQ(columns[38], "-nan");
+  EXPECT_EQ(columns[2], "inf");
+  EXPECT_EQ(columns[6], "255");
+  EXPECT_EQ(columns[67], "-inf");
+  EXPECT_EQ(columns[105], "1.5e+06");
+}
+
+TEST_F(SmDataLogTest, LineReachesTheFileWhileTheStreamStaysOpen) {
+  WriteLine(objects);
+  ASSERT_TRUE(objects.SMLogFile.is_open());
+  EXPECT_EQ(SplitLines(ReadFile(file)).size(), 1U);
+}
+
+TEST_F(SmDataLogTest, WindowIncludesExactly120SecondsAndClosesForGoodAfter) {
+  objects.SM_dataLoggingTimerStart = 1000.0;
+
+  logSMDataInWindow(objects, 1000.0);
+  logSMDataInWindow(objects, 1120.0);
+  EXPECT_TRUE(objects.SMLogFile.is_open());
+  logSMDataInWindow(objects, std::nextafter(1120.0, 2000.0));
+  EXPECT_FALSE(objects.SMLogFile.is_open());
+  logSMDataInWindow(objects, 1001.0);  // clock set back: stays closed
+  logSMDataInWindow(objects, 1200.0);
+
+  EXPECT_FALSE(objects.SMLogFile.is_open());
+  EXPECT_EQ(SplitLines(ReadFile(file)).size(), 2U);
+}
+
+TEST(SmDataLogOpenTest, StartUpCreatesTheDatedFileInTheWorkingDirectoryOrTruncatesIt) {
+  const TempDir dir;
+  const WorkingDirectory cwd(dir.path());
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t <= now + 3; ++t) std::ofstream(NameAt(t)) << "old content\n";
+  SMMainObjects objects;
+  const double before = getCurrentTimeStamp();
+
+  ASSERT_TRUE(openSMDataLog(objects));
+
+  EXPECT_GE(objects.SM_dataLoggingTimerStart, before);
+  EXPECT_EQ(objects.SM_run_counter, 0U);
+  int truncated = 0;
+  for (std::time_t t = now; t <= now + 3; ++t) truncated += fs::file_size(NameAt(t)) == 0 ? 1 : 0;
+  EXPECT_EQ(truncated, 1);
+}
+
+TEST(SmDataLogOpenTest, UnwritableWorkingDirectoryLeavesTheCycleRunning) {
+  const TempDir dir;
+  const fs::path gone = dir.path() / "gone";
+  fs::create_directory(gone);
+  const WorkingDirectory cwd(gone);
+  fs::remove(gone);  // even root cannot create a file here
+  ResetSmItgForTest();
+  SMMainObjects objects;
+  IdlePorts ports;
+
+  EXPECT_FALSE(openSMDataLog(objects));
+  for (int i = 0; i < 3; ++i) runSMCycle(objects, ports);
+
+  EXPECT_EQ(ports.handOvers, 3);
+  EXPECT_EQ(objects.SM_run_counter, 3U);
+  EXPECT_FALSE(fs::exists(gone));
+}
+
+}  // namespace
