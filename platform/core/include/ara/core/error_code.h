@@ -3,6 +3,7 @@
 #ifndef ARA_CORE_ERROR_CODE_H_
 #define ARA_CORE_ERROR_CODE_H_
 
+#include <exception>
 #include <type_traits>
 
 #include "ara/core/error_domain.h"
@@ -30,7 +31,10 @@ class ErrorCode {
   // The domain's text for this code.
   StringView Message() const noexcept { return domain_->Message(value_); }
   // Throws the domain's exception type carrying this code.
-  [[noreturn]] void ThrowAsException() const noexcept(false) { domain_->ThrowAsException(*this); }
+  [[noreturn]] void ThrowAsException() const noexcept(false) {
+    domain_->ThrowAsException(*this);
+    std::terminate();  // only reached through a domain that broke its contract
+  }
 
   // Equal when domain and value are; the support data is not compared.
   constexpr bool operator==(const ErrorCode& other) const noexcept {
