@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ara/com/runtime/binding.h"
+#include "ara/com/runtime/communication.h"
 #include "ara/com/types.h"
 #include "ara/core/instance_specifier.h"
 
@@ -17,23 +18,6 @@ namespace runtime {
 // The description of the service interface that proxy events are made with.
 struct ServiceInterfaceInfo {
   ServiceIdentifierType serviceIdentifier;
-};
-
-// The adapter's communication object: the bound instance and the binding that
-// carries it. Proxy events are constructed from it.
-class ProxyCommunication {
- public:
-  ProxyCommunication(HandleType handle, std::shared_ptr<ProxyBinding> binding)
-      : handle_(std::move(handle)), binding_(std::move(binding)) {}
-  ProxyCommunication(const ProxyCommunication&) = delete;
-  ProxyCommunication& operator=(const ProxyCommunication&) = delete;
-
-  const HandleType& Handle() const noexcept { return handle_; }
-  const std::shared_ptr<ProxyBinding>& Binding() const noexcept { return binding_; }
-
- private:
-  HandleType handle_;
-  std::shared_ptr<ProxyBinding> binding_;
 };
 
 class ProxyAdapter {

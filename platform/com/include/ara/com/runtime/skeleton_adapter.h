@@ -9,28 +9,12 @@
 #include <utility>
 
 #include "ara/com/runtime/binding.h"
+#include "ara/com/runtime/communication.h"
 #include "ara/com/types.h"
 
 namespace ara {
 namespace com {
 namespace runtime {
-
-// The adapter's communication object: the offered instance and the binding
-// that carries it. Skeleton events are constructed from it.
-class SkeletonCommunication {
- public:
-  SkeletonCommunication(HandleType instance, std::shared_ptr<SkeletonBinding> binding)
-      : instance_(std::move(instance)), binding_(std::move(binding)) {}
-  SkeletonCommunication(const SkeletonCommunication&) = delete;
-  SkeletonCommunication& operator=(const SkeletonCommunication&) = delete;
-
-  const HandleType& Instance() const noexcept { return instance_; }
-  const std::shared_ptr<SkeletonBinding>& Binding() const noexcept { return binding_; }
-
- private:
-  HandleType instance_;
-  std::shared_ptr<SkeletonBinding> binding_;
-};
 
 // All operations are meant for one thread (the one that owns the skeleton).
 class SkeletonAdapter {
