@@ -1,6 +1,7 @@
-// In-process delivery time from Send until every subscriber's receive handler
-// has taken the sample, for a small record and for the largest port record,
-// with 1 and 14 subscribers (the application subscribes 14 ports).
+// In-process delivery of a small record and of the largest port record to 1
+// and 14 subscribers (the application subscribes 14 ports): the time from Send
+// until every receive handler has taken the sample, and the sender's own cost
+// of Allocate and Send into subscriptions without handlers.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -39,17 +40,21 @@ ara::com::ServiceIdentifierType NextService() {
   return ara::com::ServiceIdentifierType(name.c_str());
 }
 
+// One subscription; with `taken` it takes every sample in its receive handler,
+// without it the samples just queue (the oldest dropped beyond 10).
 template <typename Record>
 struct Subscriber {
-  Subscriber(const ara::com::ServiceIdentifierType& service, std::atomic<std::int64_t>& taken)
+  Subscriber(const ara::com::ServiceIdentifierType& service, std::atomic<std::int64_t>* taken)
       : adapter(service, ara::com::HandleType(service, InstanceIdentifier("1"))),
         event(adapter.GetProxy(), kEventId, adapter.GetHandle(), adapter.GetServiceInterfaceInfo()) {
-    event.SetReceiveHandler([this, &taken] {
-      event.GetNewSamples([&taken](ara::com::SamplePtr<const Record> sample) {
-        benchmark::DoNotOptimize(sample.Get());
-        taken.fetch_add(1, std::memory_order_release);
+    if (taken != nullptr) {
+      event.SetReceiveHandler([this, taken] {
+        event.GetNewSamples([taken](ara::com::SamplePtr<const Record> sample) {
+          benchmark::DoNotOptimize(sample.Get());
+          taken->fetch_add(1, std::memory_order_release);
+        });
       });
-    });
+    }
     event.Subscribe(10);
   }
   ~Subscriber() { event.UnsetReceiveHandler(); }
@@ -58,24 +63,39 @@ struct Subscriber {
   ara::com::runtime::ProxyEvent<Record> event;
 };
 
+// An offered instance with `subscribers` subscriptions to its one event.
+template <typename Record>
+struct Setup {
+  Setup(std::int64_t subscribers, std::atomic<std::int64_t>* taken)
+      : service(NextService()),
+        skeleton(service, InstanceIdentifier("1"), ara::com::MethodCallProcessingMode::kEvent),
+        event(skeleton.GetSkeleton(), kEventId, service, InstanceIdentifier("1")) {
+    event.Initialize().Value();
+    skeleton.OfferService();
+    for (std::int64_t i = 0; i < subscribers; ++i) {
+      consumers.push_back(std::make_unique<Subscriber<Record>>(service, taken));
+    }
+  }
+  ~Setup() {
+    consumers.clear();
+    skeleton.StopOfferService();
+  }
+
+  ara::com::ServiceIdentifierType service;
+  ara::com::runtime::SkeletonAdapter skeleton;
+  ara::com::runtime::SkeletonEvent<Record> event;
+  std::vector<std::unique_ptr<Subscriber<Record>>> consumers;
+};
+
 template <typename Record>
 void SendToReceiveHandler(benchmark::State& state) {
-  const auto service = NextService();
-  const auto subscribers = static_cast<std::int64_t>(state.range(0));
-  ara::com::runtime::SkeletonAdapter skeleton(service, InstanceIdentifier("1"),
-                                              ara::com::MethodCallProcessingMode::kEvent);
-  ara::com::runtime::SkeletonEvent<Record> event(skeleton.GetSkeleton(), kEventId, service, InstanceIdentifier("1"));
-  event.Initialize().Value();
-  skeleton.OfferService();
+  const std::int64_t subscribers = state.range(0);
   std::atomic<std::int64_t> taken{0};
-  std::vector<std::unique_ptr<Subscriber<Record>>> consumers;
-  for (std::int64_t i = 0; i < subscribers; ++i) {
-    consumers.push_back(std::make_unique<Subscriber<Record>>(service, taken));
-  }
+  Setup<Record> setup(subscribers, &taken);
 
   std::int64_t expected = 0;
   for (auto _ : state) {
-    event.Send(event.Allocate());
+    setup.event.Send(setup.event.Allocate());
     expected += subscribers;
     while (taken.load(std::memory_order_acquire) < expected) {
       std::this_thread::yield();
@@ -83,11 +103,22 @@ void SendToReceiveHandler(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["record_bytes"] = sizeof(Record);
-  consumers.clear();
-  skeleton.StopOfferService();
+}
+
+template <typename Record>
+void AllocateAndSend(benchmark::State& state) {
+  Setup<Record> setup(state.range(0), nullptr);
+
+  for (auto _ : state) {
+    setup.event.Send(setup.event.Allocate());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["record_bytes"] = sizeof(Record);
 }
 
 BENCHMARK_TEMPLATE(SendToReceiveHandler, SmallRecord)->Arg(1)->Arg(14)->UseRealTime();
 BENCHMARK_TEMPLATE(SendToReceiveHandler, dpc::RMSMMessage)->Arg(1)->Arg(14)->UseRealTime();
+BENCHMARK_TEMPLATE(AllocateAndSend, SmallRecord)->Arg(1)->Arg(14);
+BENCHMARK_TEMPLATE(AllocateAndSend, dpc::RMSMMessage)->Arg(1)->Arg(14);
 
 }  // namespace
