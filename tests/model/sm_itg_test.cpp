@@ -198,29 +198,20 @@ class SmItgTest : public ::testing::Test {
     ExpectState(kOnActive, kActiveNormal);
   }
 
-  void ReachActiveAction() {
+  // Active_Normal, then `steps` steps with one input changed, ending in the child `active`.
+  void ReachFromActiveNormal(Field field, real_T value, int steps, uint8_T active) {
     ReachActiveNormal();
     ExtU_SM_Itg_T in = ready_;
-    in.DC_OptAction_In = 2;
-    Step(in);
-    ExpectState(kOnActive, kActiveAction);
+    in.*field = value;
+    for (int i = 0; i < steps; ++i) Step(in);
+    ExpectState(kOnActive, active);
   }
 
-  void ReachSafeStop() {
-    ReachActiveNormal();
-    ExtU_SM_Itg_T in = ready_;
-    in.EmergencyStop_In = 1;
-    Step(in);
-    ExpectState(kOnActive, kActiveSafeStop);
-  }
-
-  // Active_Normal, then standstill steps until Active_Standstill (the 151st).
+  void ReachActiveAction() { ReachFromActiveNormal(&ExtU_SM_Itg_T::DC_OptAction_In, 2, 1, kActiveAction); }
+  void ReachSafeStop() { ReachFromActiveNormal(&ExtU_SM_Itg_T::EmergencyStop_In, 1, 1, kActiveSafeStop); }
+  // Standstill takes 151 steps to reach Active_Standstill.
   void ReachActiveStandstill() {
-    ReachActiveNormal();
-    ExtU_SM_Itg_T in = ready_;
-    in.vehicleStandStill_In = 1;
-    for (int i = 0; i < 151; ++i) Step(in);
-    ExpectState(kOnActive, kActiveStandstill);
+    ReachFromActiveNormal(&ExtU_SM_Itg_T::vehicleStandStill_In, 1, 151, kActiveStandstill);
   }
 
   ExtU_SM_Itg_T ready_ = ReadyInputs();
