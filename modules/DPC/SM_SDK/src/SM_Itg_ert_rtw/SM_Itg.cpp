@@ -16,7 +16,8 @@ constexpr uint8_T SM_Itg_IN_Active_Normal = 2U;
 constexpr uint8_T SM_Itg_IN_Safe_Stop = 3U;
 constexpr uint8_T SM_Itg_IN_Active_Standstill = 4U;
 
-// The timer counts in the single-precision step of the original 50 Hz design, widened to double.
+// The timer grows by 0.02 s taken in single precision and widened, not by the double 0.02: the step
+// counts at which it passes 2, 3 and 300 s depend on it.
 constexpr real_T SM_Itg_TimerIncrement = 0.019999999552965164;
 static_assert(SM_Itg_TimerIncrement == static_cast<real_T>(0.02F), "timer increment is 0.02F widened");
 
