@@ -19,43 +19,8 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-const std::string kService = "/tavrin/ap/Service/instance/DPCService";
-const std::string kSendPort = "dpc_sm/dpc_sm/SM2DecisionPPort";
-// The receive ports' paths, in port-table order.
-const std::vector<std::string> kReceivePorts = {
-    "dpc_sm/dpc_sm/DM2SMRPort",
-    "dpc_sm/dpc_sm/VED2SMRPort",
-    "dpc_sm/dpc_sm/DM2SMObjectTrimRPort",
-    "dpc_sm/dpc_sm/EM2SMLaneInfoRPort",
-    "dpc_sm/dpc_sm/EM2SMLeftLineRPort",
-    "dpc_sm/dpc_sm/EM2SMLeftRoadEdgeRPort",
-    "dpc_sm/dpc_sm/EM2SMODDInfoRPort",
-    "dpc_sm/dpc_sm/EM2SMRMEgoLftLnegeometryRPort",
-    "dpc_sm/dpc_sm/EM2SMRMEgoRgtLnegeometryRPort",
-    "dpc_sm/dpc_sm/EM2SMRMRdEdgeLftgeometryRPort",
-    "dpc_sm/dpc_sm/EM2SMRMRdEdgeRgtgeometryRPort",
-    "dpc_sm/dpc_sm/EM2SMRMSMMessageRPort",
-    "dpc_sm/dpc_sm/EM2SMRightLineRPort",
-    "dpc_sm/dpc_sm/EM2SMRightRoadEdgeRPort",
-};
-
-ara::log::Logger& TestLog() {
-  return ara::log::CreateLogger("WTST", "wrapper tests", ara::log::LogLevel::kVerbose);
-}
-
-std::vector<std::string> ExpectedStartUpRecords() {
-  std::vector<std::string> expected = {"info|PubWrapper|Skeleton for: " + kSendPort + " created"};
-  for (const auto& port : kReceivePorts) {
-    expected.push_back("info|SubWrapper|Proxy for: " + port + " created");
-  }
-  expected.push_back("info|Init|Initializing skeleton for: " + kSendPort);
-  expected.push_back("info|Init|Skeleton for: " + kSendPort + " initialized");
-  for (const auto& port : kReceivePorts) {
-    expected.push_back("info|Init|Initializing Proxy for: " + port);
-    expected.push_back("info|Init|Searching for services...");
-  }
-  return expected;
-}
+const std::string& kService = wrapper_test::ServiceText();
+const std::vector<std::string>& kReceivePorts = wrapper_test::ReceivePorts();
 
 template <typename Record, typename Port>
 std::string ReadPort(Port& port) {
@@ -71,9 +36,9 @@ class GeneralWrapperTest : public ::testing::Test {
 };
 
 TEST_F(GeneralWrapperTest, CreatesAllPortsBeforeStartingThemInPortTableOrder) {
-  GeneralWrapper sut(TestLog());
+  GeneralWrapper sut(wrapper_test::TestLog());
 
-  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()), ElementsAreArray(ExpectedStartUpRecords()));
+  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()), ElementsAreArray(wrapper_test::PortStartUpRecords()));
   std::vector<std::string> searches;
   for (const auto& call : platform.Calls()) {
     if (call.rfind("StartFindService(", 0) == 0) {
@@ -92,7 +57,7 @@ TEST_F(GeneralWrapperTest, CreatesAllPortsBeforeStartingThemInPortTableOrder) {
 
 TEST_F(GeneralWrapperTest, DestructorStopsTheReceivePortsInPortTableOrder) {
   {
-    GeneralWrapper sut(TestLog());
+    GeneralWrapper sut(wrapper_test::TestLog());
     capture.Sink().Clear();
     platform.ClearCalls();
   }
@@ -110,7 +75,7 @@ TEST_F(GeneralWrapperTest, EachReceivePortDeliversTheLatestMessageOfItsOwnEvent)
   tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
                                                            ara::com::MethodCallProcessingMode::kEvent);
   provider.OfferService();
-  GeneralWrapper sut(TestLog());
+  GeneralWrapper sut(wrapper_test::TestLog());
   for (const auto& port : kReceivePorts) {
     SCOPED_TRACE(port);
     ASSERT_TRUE(wrapper_test::WaitUntil([&] {
@@ -159,7 +124,7 @@ TEST_F(GeneralWrapperTest, EachReceivePortDeliversTheLatestMessageOfItsOwnEvent)
 }
 
 TEST_F(GeneralWrapperTest, PublishSendsTheLastSetDataOnInstanceThree) {
-  GeneralWrapper sut(TestLog());
+  GeneralWrapper sut(wrapper_test::TestLog());
   tavrin::ap::sample::proxy::DPCServiceProxy consumer(ara::com::HandleType(
       tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3")));
   consumer.SM4DecisionEvent.Subscribe(10U);

@@ -16,7 +16,7 @@ namespace {
 
 class SetupTestLoopTest : public ::testing::Test {
  protected:
-  SetupTestLoopTest() : sut("dpc_sm/dpc_sm/SM2DecisionPPort", ara::log::CreateLogger("WTST", "wrapper tests")) {
+  SetupTestLoopTest() : sut("dpc_sm/dpc_sm/SM2DecisionPPort", wrapper_test::TestLog()) {
     sut.Init();
     consumer.SM4DecisionEvent.Subscribe(10U);
   }

@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 using tavrin::ap::sample::skeleton::DPCServiceSkeleton;
 using DecisionEvent = tavrin::ap::sample::skeleton::events::SM4DecisionEvent;
 
-const std::string kService = "/tavrin/ap/Service/instance/DPCService";
+const std::string& kService = wrapper_test::ServiceText();
 
 // Fills each sample with an increasing drive mode and checks what it is
 // handed: a sample at its defaults, just allocated and not yet sent.
@@ -56,10 +56,6 @@ class TestPublisher final : public PubWrapper<DPCServiceSkeleton, DecisionEvent,
   DecisionEvent& GetEvent() override { return _skeleton->SM4DecisionEvent; }
 };
 
-ara::log::Logger& TestLog() {
-  return ara::log::CreateLogger("WTST", "wrapper tests", ara::log::LogLevel::kVerbose);
-}
-
 class PubWrapperTest : public ::testing::Test {
  protected:
   ara::com::testing::TestBinding platform;
@@ -68,7 +64,7 @@ class PubWrapperTest : public ::testing::Test {
 };
 
 TEST_F(PubWrapperTest, ConstructorLogsCreatedRecordButMakesNoSkeleton) {
-  TestPublisher sut(source, "port/P", TestLog());
+  TestPublisher sut(source, "port/P", wrapper_test::TestLog());
 
   EXPECT_THAT(wrapper_test::Summaries(capture.Sink()), ElementsAre("info|PubWrapper|Skeleton for: port/P created"));
   ASSERT_EQ(capture.Sink().Size(), 1U);
@@ -78,7 +74,7 @@ TEST_F(PubWrapperTest, ConstructorLogsCreatedRecordButMakesNoSkeleton) {
 }
 
 TEST_F(PubWrapperTest, PublishBeforeInitLogsAnErrorEachTimeAndSendsNothing) {
-  TestPublisher sut(source, "port/P", TestLog());
+  TestPublisher sut(source, "port/P", wrapper_test::TestLog());
   capture.Sink().Clear();
 
   sut.Publish();
@@ -94,7 +90,7 @@ TEST_F(PubWrapperTest, InitOffersInstanceThreeInEventModeWhateverTheName) {
   for (const std::string name : {"dpc_sm/dpc_sm/SM2DecisionPPort", "other"}) {
     SCOPED_TRACE(name);
     platform.ClearCalls();
-    TestPublisher sut(source, name, TestLog());
+    TestPublisher sut(source, name, wrapper_test::TestLog());
     capture.Sink().Clear();
 
     sut.Init();
@@ -111,7 +107,7 @@ TEST_F(PubWrapperTest, InitOffersInstanceThreeInEventModeWhateverTheName) {
 }
 
 TEST_F(PubWrapperTest, EachPublishSendsOneSampleFilledBetweenAllocateAndSend) {
-  TestPublisher sut(source, "port/P", TestLog());
+  TestPublisher sut(source, "port/P", wrapper_test::TestLog());
   sut.Init();
   // A consumer of instance "3" sees what is sent.
   tavrin::ap::sample::proxy::DPCServiceProxy consumer(ara::com::HandleType(
@@ -137,7 +133,7 @@ TEST_F(PubWrapperTest, EachPublishSendsOneSampleFilledBetweenAllocateAndSend) {
 
 TEST_F(PubWrapperTest, DestructorLogsNothingAndSendsNothing) {
   {
-    TestPublisher sut(source, "port/P", TestLog());
+    TestPublisher sut(source, "port/P", wrapper_test::TestLog());
     sut.Init();
     platform.ClearCalls();
     capture.Sink().Clear();

@@ -25,7 +25,7 @@ using tavrin::ap::sample::proxy::DPCServiceProxy;
 using VedEvent = tavrin::ap::sample::proxy::events::VED4DPCEvent;
 
 const std::string kPort = "dpc_sm/dpc_sm/VED2SMRPort";
-const std::string kService = "/tavrin/ap/Service/instance/DPCService";
+const std::string& kService = wrapper_test::ServiceText();
 const std::string kEventId = "55898";  // VED4DPCEvent
 
 // Keeps the longitudinal velocity of every sample handed over, in order.
@@ -65,10 +65,6 @@ class TestSubscriber final : public SubWrapper<DPCServiceProxy, VedEvent, dpc::V
   VedEvent& GetEvent() override { return _proxy->VED4DPCEvent; }
 };
 
-ara::log::Logger& TestLog() {
-  return ara::log::CreateLogger("WTST", "wrapper tests", ara::log::LogLevel::kVerbose);
-}
-
 std::vector<std::string> CallsMatching(const ara::com::testing::TestBinding& platform, const std::string& prefix) {
   std::vector<std::string> result;
   for (const auto& call : platform.Calls()) {
@@ -87,7 +83,7 @@ class SubWrapperTest : public ::testing::Test {
 };
 
 TEST_F(SubWrapperTest, ConstructorLogsCreatedRecordAndCallsNoPlatformOperation) {
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
 
   EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
               ElementsAre("info|SubWrapper|Proxy for: " + kPort + " created"));
@@ -98,7 +94,7 @@ TEST_F(SubWrapperTest, ConstructorLogsCreatedRecordAndCallsNoPlatformOperation) 
 }
 
 TEST_F(SubWrapperTest, InitSearchesByPortPathAndLogsTwoRecords) {
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
   capture.Sink().Clear();
 
   sut.Init();
@@ -123,7 +119,7 @@ TEST_F(SubWrapperTest, BindsOnlyToAnIdentifierTextEqualToOne) {
     platform.ClearCalls();
     capture.Sink().Clear();
     {
-      TestSubscriber sut(sink, TestLog());
+      TestSubscriber sut(sink, wrapper_test::TestLog());
       capture.Sink().Clear();
 
       sut.Report(c.reported);
@@ -137,7 +133,7 @@ TEST_F(SubWrapperTest, BindsOnlyToAnIdentifierTextEqualToOne) {
 }
 
 TEST_F(SubWrapperTest, FirstMatchingHandleWinsAndLaterReportsChangeNothing) {
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
   capture.Sink().Clear();
 
   sut.Report({"2", "1", "1"});
@@ -156,7 +152,7 @@ TEST_F(SubWrapperTest, FirstMatchingHandleWinsAndLaterReportsChangeNothing) {
 }
 
 TEST_F(SubWrapperTest, BindingSetsReceiveHandlerBeforeSubscribingWithConfiguredCount) {
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
 
   sut.Report({"1"});
 
@@ -166,7 +162,7 @@ TEST_F(SubWrapperTest, BindingSetsReceiveHandlerBeforeSubscribingWithConfiguredC
 
 TEST_F(SubWrapperTest, InstanceOneFoundByTheSearchIsBound) {
   platform.ReportInstances(DPCService::ServiceIdentifier, {"7", "1"});
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
 
   sut.Init();
 
@@ -179,7 +175,7 @@ TEST_F(SubWrapperTest, SamplesReachTheSinkInDeliveryOrder) {
   tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
                                                            ara::com::MethodCallProcessingMode::kEvent);
   provider.OfferService();
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
   sut.Report({"1"});
   ASSERT_TRUE(sut.IsBound());
 
@@ -195,7 +191,7 @@ TEST_F(SubWrapperTest, SamplesReachTheSinkInDeliveryOrder) {
 }
 
 TEST_F(SubWrapperTest, DestroyBeforeBindingOnlyEndsTheSearch) {
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
   sut.Init();
   platform.ClearCalls();
   capture.Sink().Clear();
@@ -208,7 +204,7 @@ TEST_F(SubWrapperTest, DestroyBeforeBindingOnlyEndsTheSearch) {
 }
 
 TEST_F(SubWrapperTest, DestroyAfterBindingUnsubscribesThenEndsTheSearch) {
-  TestSubscriber sut(sink, TestLog());
+  TestSubscriber sut(sink, wrapper_test::TestLog());
   sut.Init();
   sut.Report({"1"});
   platform.ClearCalls();
@@ -222,7 +218,7 @@ TEST_F(SubWrapperTest, DestroyAfterBindingUnsubscribesThenEndsTheSearch) {
 
 TEST_F(SubWrapperTest, DestroySkipsUnsubscribingAnEventThatIsNotSubscribed) {
   // The platform refuses a subscription that could keep no sample.
-  TestSubscriber sut(sink, TestLog(), 0U);
+  TestSubscriber sut(sink, wrapper_test::TestLog(), 0U);
   sut.Report({"1"});
   platform.ClearCalls();
 

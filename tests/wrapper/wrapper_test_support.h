@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ara/log/common.h"
+#include "ara/log/logging.h"
 #include "ara/log/testing/capturing_sink.h"
 
 namespace wrapper_test {
@@ -117,6 +118,59 @@ inline std::vector<std::string> Summaries(const ara::log::testing::CapturingSink
     result.push_back(std::string(ara::log::ToString(record.level)) + "|" + record.function + "|" + record.text);
   }
   return result;
+}
+
+// The service identifier as the test binding's call log writes it.
+inline const std::string& ServiceText() {
+  static const std::string text = "/tavrin/ap/Service/instance/DPCService";
+  return text;
+}
+
+// The logger of the tests; records reach installed sinks without InitLogging.
+inline ara::log::Logger& TestLog() {
+  return ara::log::CreateLogger("WTST", "wrapper tests", ara::log::LogLevel::kVerbose);
+}
+
+// The send port's path and the receive ports' paths, in port-table order.
+inline const std::string& SendPort() {
+  static const std::string port = "dpc_sm/dpc_sm/SM2DecisionPPort";
+  return port;
+}
+inline const std::vector<std::string>& ReceivePorts() {
+  static const std::vector<std::string> ports = {
+      "dpc_sm/dpc_sm/DM2SMRPort",
+      "dpc_sm/dpc_sm/VED2SMRPort",
+      "dpc_sm/dpc_sm/DM2SMObjectTrimRPort",
+      "dpc_sm/dpc_sm/EM2SMLaneInfoRPort",
+      "dpc_sm/dpc_sm/EM2SMLeftLineRPort",
+      "dpc_sm/dpc_sm/EM2SMLeftRoadEdgeRPort",
+      "dpc_sm/dpc_sm/EM2SMODDInfoRPort",
+      "dpc_sm/dpc_sm/EM2SMRMEgoLftLnegeometryRPort",
+      "dpc_sm/dpc_sm/EM2SMRMEgoRgtLnegeometryRPort",
+      "dpc_sm/dpc_sm/EM2SMRMRdEdgeLftgeometryRPort",
+      "dpc_sm/dpc_sm/EM2SMRMRdEdgeRgtgeometryRPort",
+      "dpc_sm/dpc_sm/EM2SMRMSMMessageRPort",
+      "dpc_sm/dpc_sm/EM2SMRightLineRPort",
+      "dpc_sm/dpc_sm/EM2SMRightRoadEdgeRPort",
+  };
+  return ports;
+}
+
+// What GeneralWrapper's construction logs when no instance "1" is found:
+// the fifteen "created" records, the send port's first, then the send port's
+// Init records and the receive ports' Init records, in port-table order.
+inline std::vector<std::string> PortStartUpRecords() {
+  std::vector<std::string> expected = {"info|PubWrapper|Skeleton for: " + SendPort() + " created"};
+  for (const auto& port : ReceivePorts()) {
+    expected.push_back("info|SubWrapper|Proxy for: " + port + " created");
+  }
+  expected.push_back("info|Init|Initializing skeleton for: " + SendPort());
+  expected.push_back("info|Init|Skeleton for: " + SendPort() + " initialized");
+  for (const auto& port : ReceivePorts()) {
+    expected.push_back("info|Init|Initializing Proxy for: " + port);
+    expected.push_back("info|Init|Searching for services...");
+  }
+  return expected;
 }
 
 // Polls `condition` until it holds or `timeout` passes; returns whether it held.
