@@ -81,10 +81,6 @@ class TypeInfo:
         prefix = self.namespace.replace("::", "/") + "/" if self.namespace else ""
         return f"{prefix}impl_type_{self.name.lower()}.h"
 
-    @property
-    def guard(self) -> str:
-        return re.sub(r"[^A-Za-z0-9]", "_", self.header).upper() + "_"
-
     def is_scalar_value(self) -> bool:
         """A scalar held in place: every scalar alias but the string."""
         base = self
@@ -286,6 +282,35 @@ def _load_service(raw: dict, types: Dict[str, TypeInfo]) -> Service:
         ids.add(e["id"])
         events.append(Event(e["name"], payload, e["id"]))
     return Service(s["namespace"], s["name"], s["identifier"], s["version"], events)
+
+
+def cpp_string(text: str) -> str:
+    """A C++ string literal holding text."""
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"')
+    if any(ord(c) < 0x20 or ord(c) > 0x7E for c in escaped):
+        raise DescriptionError(f"text {text!r} holds characters other than printable ASCII")
+    return f'"{escaped}"'
+
+
+def in_namespace(namespace: str, body: str) -> str:
+    """body inside the (possibly nested) namespace; unchanged for the root namespace."""
+    if not namespace:
+        return body
+    return f"namespace {namespace} {{\n\n{body}\n}}  // namespace {namespace}\n"
+
+
+def cpp_header(include_path: str, summary: str, include_groups: List[List[str]], body: str) -> str:
+    """A header: summary comment, include guard, include groups separated by blank lines, body."""
+    guard = re.sub(r"[^A-Za-z0-9]", "_", include_path).upper() + "_"
+    includes = "\n".join("".join(f"#include {inc}\n" for inc in group) for group in include_groups if group)
+    if includes:
+        includes += "\n"
+    return (f"// {summary}\n"
+            f"#ifndef {guard}\n"
+            f"#define {guard}\n\n"
+            f"{includes}"
+            f"{body}\n"
+            f"#endif  // {guard}\n")
 
 
 def banner(path: str) -> str:

@@ -3,7 +3,7 @@ matrix and record under generated/includes, and the header-only target dpc_types
 
 from typing import Dict, List
 
-from gencore import BUILTINS, INCLUDE_DIR, Emission, Model, TypeInfo, is_plane
+from gencore import BUILTINS, INCLUDE_DIR, Emission, Model, TypeInfo, cpp_header, in_namespace, is_plane
 
 CMAKE = """\
 # The message types: header-only records and aliases.
@@ -66,18 +66,7 @@ def _definition(t: TypeInfo) -> str:
 
 def header(t: TypeInfo) -> str:
     """The text of one type's header, without the banner."""
-    body = _definition(t)
-    if t.namespace:
-        body = f"namespace {t.namespace} {{\n\n{body}\n}}  // namespace {t.namespace}\n"
-    includes = "".join(f"#include {inc}\n" for inc in _includes(t))
-    if includes:
-        includes += "\n"
-    return (f"// {_summary(t)}\n"
-            f"#ifndef {t.guard}\n"
-            f"#define {t.guard}\n\n"
-            f"{includes}"
-            f"{body}\n"
-            f"#endif  // {t.guard}\n")
+    return cpp_header(t.header, _summary(t), [_includes(t)], in_namespace(t.namespace, _definition(t)))
 
 
 def emit(model: Model) -> Emission:
