@@ -75,6 +75,7 @@ class GeneratorTest(unittest.TestCase):
             "unknown type": lambda d: d["records"][0]["fields"][0].update(type="UInt7"),
             "repeated event id": lambda d: d["service"]["events"][1].update(id=d["service"]["events"][0]["id"]),
             "event of a non-record": lambda d: d["service"]["events"][0].update(payload="UInt8"),
+            "event named like a proxy member": lambda d: d["service"]["events"][0].update(name="OfferService"),
             "field named like a member": lambda d: d["records"][0]["fields"][0].update(name="enumerate"),
             "keyword as field name": lambda d: d["records"][0]["fields"][0].update(name="class"),
             "record containing itself": lambda d: d["records"][0]["fields"].append(

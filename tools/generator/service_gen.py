@@ -4,9 +4,14 @@ the library target dpc_service."""
 
 from typing import Callable, Dict, List
 
-from gencore import INCLUDE_DIR, OUTPUT_DIR, Emission, Event, Model, Service, cpp_header, cpp_string, in_namespace
+from gencore import (INCLUDE_DIR, OUTPUT_DIR, DescriptionError, Emission, Event, Model, Service, cpp_header,
+                     cpp_string, in_namespace)
 
 MODE = "ara::com::MethodCallProcessingMode"
+# Names the proxy and skeleton use besides the event members.
+RESERVED = {"HandleType", "proxyAdapter", "skeletonAdapter", "StartFindService", "StopFindService", "OfferService",
+            "StopOfferService", "E2EErrorHandler", "ConstructSkeleton", "ThrowError", "events", "handle",
+            "instance", "mode"}
 
 
 def _paths(service: Service) -> Dict[str, str]:
@@ -223,6 +228,9 @@ def _cmake(paths: Dict[str, str]) -> str:
 
 def emit(model: Model) -> Emission:
     service = model.service
+    clash = RESERVED.union({f"{service.name}Proxy", f"{service.name}Skeleton"}) & {e.name for e in service.events}
+    if clash:
+        raise DescriptionError(f"events {sorted(clash)} are named like members of the proxy or skeleton")
     paths = _paths(service)
     common = _common(service, paths)
     files = {
