@@ -10,7 +10,7 @@
 // Sets up the platform log ("DPC"/"SM_TEST", context "main") and the fifteen
 // ports, then publishes once every 300 ms. Never returns; throws what the
 // port set-up throws. The application itself never calls it.
-void setup_test();
+[[noreturn]] void setup_test();
 
 // One pass of setup_test's loop, without the pause: counts `counter` up by one
 // (wrapping at 65536), puts its low 8 bits into `data.sm_lfcmfrtavlbhvr`, then

@@ -1,7 +1,4 @@
 // Runs the stand-alone test publisher until the process is stopped.
 #include "int_test.h"
 
-int main() {
-  setup_test();
-  return 0;
-}
+int main() { setup_test(); }
