@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -147,6 +150,7 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
     expected.push_back(record.substr(record.find('|', record.find('|') + 1) + 1));  // drop "level|function|"
   }
 
+  const std::time_t startedAt = std::time(nullptr);
   Start(dir.Path());
   // Run until start-up is logged and some cycles have written their lines.
   const bool running = wrapper_test::WaitUntil(
@@ -165,6 +169,8 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   ASSERT_TRUE(running) << ReadFile(dir.Path() + "/console.txt") << ReadFile(dir.Path() + "/stderr.txt");
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  // Sanitizer builds report a fault of the run on standard error.
+  EXPECT_THAT(ReadFile(dir.Path() + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
 
   const auto texts = ConsoleTexts(ReadFile(dir.Path() + "/console.txt"));
   ASSERT_GE(texts.size(), expected.size());
@@ -174,6 +180,15 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   const auto files = csvFiles();
   ASSERT_EQ(files.size(), 1U);
   EXPECT_TRUE(std::regex_match(files[0], csvName)) << files[0];
+  // The name holds the local time of the start.
+  std::tm named{};
+  ASSERT_EQ(std::sscanf(files[0].c_str(), "SMLogFile_%d_%d_%d_%d_%d_%d.csv", &named.tm_year, &named.tm_mon,
+                        &named.tm_mday, &named.tm_hour, &named.tm_min, &named.tm_sec),
+            6);
+  named.tm_year -= 1900;
+  named.tm_mon -= 1;
+  named.tm_isdst = -1;
+  EXPECT_LE(std::abs(std::difftime(std::mktime(&named), startedAt)), 5.0) << files[0];
   const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
   ASSERT_FALSE(csv.empty());
   EXPECT_EQ(csv.back(), '\n');
