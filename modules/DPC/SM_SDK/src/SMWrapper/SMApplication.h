@@ -1,6 +1,6 @@
 // The application's start-up pieces around the driver: the platform log with
 // its start-up line (startSMLogging) and SMPorts, the cycle's seam to the real
-// ports of a GeneralWrapper.
+// ports of a GeneralWrapper. Header-only; its users link sm_driver and sm_ports.
 #ifndef SM_APPLICATION_H
 #define SM_APPLICATION_H
 
