@@ -18,7 +18,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +44,34 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// "SMLogFile" and six "_"-prefixed decimal numbers without leading zeros, then
+// ".csv" (the values themselves are checked against the start time).
+bool IsDatedCsvName(const std::string& name) {
+  const std::string prefix = "SMLogFile";
+  const std::string suffix = ".csv";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  std::stringstream fields(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+  std::string field;
+  int count = 0;
+  std::getline(fields, field, '_');  // the empty text before the first "_"
+  if (!field.empty()) {
+    return false;
+  }
+  while (std::getline(fields, field, '_')) {
+    const bool digitsOnly = !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    if (!digitsOnly || (field.size() > 1 && field[0] == '0')) {
+      return false;
+    }
+    ++count;
+  }
+  return count == 6;
 }
 
 // The texts of the console lines of context "main", in order.
@@ -135,7 +162,6 @@ class ProcessTest : public ::testing::Test {
 TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) {
   TempDir dir;
   ASSERT_FALSE(dir.Path().empty());
-  const std::regex csvName(R"(SMLogFile_\d{4}_([1-9]|1[0-2])_([1-9]|[12]\d|3[01])_(\d|1\d|2[0-3])_(\d|[1-5]\d)_(\d|[1-5]\d|60)\.csv)");
   auto csvFiles = [&] {
     std::vector<std::string> found;
     for (const auto& name : FilesIn(dir.Path())) {
@@ -179,7 +205,7 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
 
   const auto files = csvFiles();
   ASSERT_EQ(files.size(), 1U);
-  EXPECT_TRUE(std::regex_match(files[0], csvName)) << files[0];
+  EXPECT_TRUE(IsDatedCsvName(files[0])) << files[0];
   // The name holds the local time of the start.
   std::tm named{};
   ASSERT_EQ(std::sscanf(files[0].c_str(), "SMLogFile_%d_%d_%d_%d_%d_%d.csv", &named.tm_year, &named.tm_mon,
