@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ap-cm-wrapper/sub/SubWrapper.h"
+#include "ara/com/runtime/binding.h"
 #include "ara/com/testing/test_binding.h"
 #include "ara/log/logging.h"
 #include "tavrin/ap/sample/dpcservice_proxy.h"
@@ -224,6 +226,57 @@ TEST_F(SubWrapperTest, DestroySkipsUnsubscribingAnEventThatIsNotSubscribed) {
   sut.Destroy();
 
   EXPECT_THAT(platform.Calls(), ElementsAre("IsSubscribed(" + kEventId + ")", "StopFindService"));
+}
+
+// Reports the instance "1" to the subscriber when the search is being stopped,
+// as a report handled concurrently with Destroy does, and keeps every call.
+class LateReport final : public ara::com::runtime::CallObserver {
+ public:
+  explicit LateReport(TestSubscriber& subscriber) : subscriber_(subscriber) {}
+  void OnCall(const std::string& call) override {
+    bool report = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      calls_.push_back(call);
+      report = call == "StopFindService" && !reported_;
+      reported_ = reported_ || report;
+    }
+    if (report) {
+      subscriber_.Report({"1"});
+    }
+  }
+  std::vector<std::string> Calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  TestSubscriber& subscriber_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  bool reported_ = false;
+};
+
+// On the in-process binding, with no test binding in the way of the observer.
+TEST(SubWrapperLateReportTest, DestroyUnsubscribesWhatAReportBoundWhileTheSearchWasStopping) {
+  ara::log::testing::ScopedLogCapture capture;
+  RecordingSink sink;
+  TestSubscriber sut(sink, wrapper_test::TestLog());
+  sut.Init();
+  auto observer = std::make_shared<LateReport>(sut);
+  ara::com::runtime::SetCallObserver(observer);
+
+  sut.Destroy();
+  ara::com::runtime::SetCallObserver(nullptr);
+
+  ASSERT_TRUE(sut.IsBound());
+  EXPECT_THAT(observer->Calls(),
+              ::testing::IsSupersetOf({"Subscribe(" + kEventId + ", 10)", "UnsetReceiveHandler(" + kEventId + ")",
+                                       "Unsubscribe(" + kEventId + ")"}));
+  const auto calls = observer->Calls();
+  const auto subscribed = std::find(calls.begin(), calls.end(), "Subscribe(" + kEventId + ", 10)");
+  EXPECT_NE(std::find(subscribed, calls.end(), "Unsubscribe(" + kEventId + ")"), calls.end())
+      << "the late subscription is left in place";
 }
 
 }  // namespace

@@ -29,11 +29,6 @@ class SM_SubPort : public SubWrapper<tavrin::ap::sample::proxy::DPCServiceProxy,
             s, name, log, std::move(serviceInstanceId), maxSampleCount),
         s() {}
 
-  // Releases the proxy, which removes its receive handler, before `s` goes:
-  // a search report handled while Destroy ran may have bound the port after
-  // Destroy looked, and its receive handler must not reach a destroyed `s`.
-  ~SM_SubPort() override { this->_proxy.reset(); }
-
   DataWrapper<DataType> s;
 
  private:

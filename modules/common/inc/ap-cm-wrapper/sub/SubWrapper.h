@@ -71,17 +71,14 @@ class SubWrapper {
   void Destroy() {
     _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
         << "Destroying Proxy for: " << _name;
-    {
-      std::lock_guard<std::mutex> lock(_proxyMutex);
-      if (_proxy) {
-        EventType& event = GetEvent();
-        if (event.IsSubscribed()) {
-          event.UnsetReceiveHandler();
-          event.Unsubscribe();
-        }
-      }
-    }
+    const bool wasBound = UnsubscribeIfBound();
     ProxyType::StopFindService(_serviceHandle);
+    // A report handled while the search was being stopped may have bound the
+    // subscriber after the first look. No report comes once StopFindService
+    // has returned, so a second look leaves it unsubscribed for good.
+    if (!wasBound) {
+      UnsubscribeIfBound();
+    }
     _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
         << "Destroyed Proxy for: " << _name;
   }
@@ -116,6 +113,21 @@ class SubWrapper {
   }
 
  private:
+  // Removes the receive handler and the subscription of a bound subscriber
+  // that is subscribed; returns whether it was bound.
+  bool UnsubscribeIfBound() {
+    std::lock_guard<std::mutex> lock(_proxyMutex);
+    if (!_proxy) {
+      return false;
+    }
+    EventType& event = GetEvent();
+    if (event.IsSubscribed()) {
+      event.UnsetReceiveHandler();
+      event.Unsubscribe();
+    }
+    return true;
+  }
+
   std::string _name;
   uint32_t _maxSampleCount;
   std::string _serviceInstanceId;
