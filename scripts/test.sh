@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, one with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and one with ThreadSanitizer.
+# Builds and runs every test: a normal build and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the tests of the areas with threads (the
+# platform, the generated service, the wrappers and the application) under
+# ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
@@ -15,4 +17,4 @@ run() {
 
 run build
 run build-asan -DDPC_SANITIZE=address,undefined -DDPC_BUILD_BENCHMARKS=OFF
-run build-tsan -DDPC_SANITIZE=thread -DDPC_BUILD_BENCHMARKS=OFF
+run build-tsan -DDPC_SANITIZE=thread -DDPC_BUILD_BENCHMARKS=OFF "-DDPC_TEST_AREAS=log;com;service;wrapper;app"
