@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -48,13 +49,14 @@ class Gate {
  public:
   void Enter() {
     std::unique_lock<std::mutex> lock(mutex_);
-    entered_ = true;
+    ++entered_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return open_; });
   }
-  bool AwaitEntered() {
+  // Waits until `count` calls have entered, at most the deadline.
+  bool AwaitEntered(int count = 1) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, comtest::kDeadline, [this] { return entered_; });
+    return changed_.wait_for(lock, comtest::kDeadline, [this, count] { return entered_ >= count; });
   }
   void Open() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -65,7 +67,7 @@ class Gate {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool entered_ = false;
+  int entered_ = 0;
   bool open_ = false;
 };
 
@@ -352,6 +354,76 @@ TYPED_TEST(PubSubContract, ReceiveHandlerNeverRunsTwiceAtOnce) {
 
   ASSERT_TRUE(WaitUntil([&] { return taken == kSenders * kEach; }));
   EXPECT_EQ(mostAtOnce.load(), 1);
+}
+
+TYPED_TEST(PubSubContract, BusySubscriptionsTakeTurnsWithTheOthers) {
+  // More subscriptions than the platform has threads for receive handlers,
+  // each sending itself the next sample from its handler: there is always a
+  // sample waiting for every one of them.
+  constexpr int kBusy = 8;
+  std::atomic<bool> busy{true};
+  std::vector<std::unique_ptr<Provider>> busyProviders;
+  std::vector<std::unique_ptr<Consumer>> busyConsumers;
+  for (int i = 0; i < kBusy; ++i) {
+    const auto service = comtest::UniqueService();
+    Provider* provider = busyProviders.emplace_back(std::make_unique<Provider>(service, "1")).get();
+    Consumer* consumer = busyConsumers.emplace_back(std::make_unique<Consumer>(service, "1")).get();
+    consumer->small.SetReceiveHandler([&busy, provider, consumer] {
+      consumer->small.GetNewSamples([](auto) {});
+      if (busy) {
+        provider->Send(0);
+      }
+    });
+    consumer->small.Subscribe(1);
+    provider->Send(0);
+  }
+  Provider provider(this->service_, "1");
+  Consumer sut(this->service_, "1");
+  sut.ReceiveWithHandler(1);
+
+  provider.Send(1);
+  const bool received = WaitUntil([&] { return sut.Received().size() == 1; });
+  busy = false;
+
+  EXPECT_TRUE(received) << "busy subscriptions kept every platform thread";
+}
+
+TYPED_TEST(PubSubContract, BlockedReceiveHandlersDoNotStopDiscovery) {
+  // As many blocked receive handlers as the platform has threads for them.
+  constexpr int kBlocked = 4;
+  Provider provider(this->service_, "1");
+  Gate gate;
+  std::vector<std::unique_ptr<Consumer>> blocked;
+  for (int i = 0; i < kBlocked; ++i) {
+    Consumer* consumer = blocked.emplace_back(std::make_unique<Consumer>(this->service_, "1")).get();
+    consumer->small.SetReceiveHandler([&gate, consumer] {
+      gate.Enter();
+      consumer->TakeAll();
+    });
+    consumer->small.Subscribe(1);
+  }
+  provider.Send(0);
+  ASSERT_TRUE(gate.AwaitEntered(kBlocked));
+  const auto searched = comtest::UniqueService();
+  Provider offered(searched, "7");
+  FindRecorder recorder;
+  std::atomic<bool> returned{false};
+  FindServiceHandle handle;
+
+  // On a thread of its own, so that the test ends (and the gate opens) even
+  // when the search never reports.
+  std::thread searcher([&] {
+    handle = ProxyAdapter::StartFindService(recorder.Handler(), searched, this->anyPort_);
+    returned = true;
+  });
+  const bool returnedWhileBlocked = WaitUntil([&] { return returned.load(); });
+  const auto reportsWhileBlocked = recorder.Reports();
+  gate.Open();
+  searcher.join();
+  ProxyAdapter::StopFindService(handle);
+
+  EXPECT_TRUE(returnedWhileBlocked);
+  EXPECT_THAT(reportsWhileBlocked, ElementsAre(ElementsAre("7")));
 }
 
 TYPED_TEST(PubSubContract, EverySubscriberSharesTheOneSentRecord) {

@@ -1,5 +1,5 @@
-// Executor: the platform threads that run find-service handlers and receive
-// handlers. Private to ara_com.
+// Executor: a pool of platform threads, which run find-service handlers and
+// receive handlers. Private to ara_com.
 #ifndef ARA_COM_INTERNAL_EXECUTOR_H_
 #define ARA_COM_INTERNAL_EXECUTOR_H_
 
@@ -16,8 +16,9 @@ namespace com {
 namespace runtime {
 
 // A fixed pool of threads taking tasks first in, first out. The runtime keeps
-// one for the whole process; tasks serialise themselves where needed (one
-// handler of an event or a search never runs twice at once).
+// one for receive handlers and one for find-service handlers for the whole
+// process; tasks serialise themselves where needed (one handler of an event or
+// a search never runs twice at once).
 class Executor {
  public:
   explicit Executor(std::size_t threads);

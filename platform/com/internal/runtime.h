@@ -31,7 +31,8 @@ class Runtime {
   // destroyed during exit may still use it.
   static Runtime& Instance();
 
-  Executor& Threads() noexcept { return executor_; }
+  // The platform threads that run receive handlers.
+  Executor& ReceiveThreads() noexcept { return receiveThreads_; }
 
   // The deployment configuration, loaded at the first call. Throws
   // ComException(kInvalidConfiguration) naming the file and the fault when
@@ -59,7 +60,8 @@ class Runtime {
 
   std::shared_ptr<Binding> NamedBinding(const std::string& name, const std::string& context);
 
-  Executor executor_;
+  Executor receiveThreads_;
+  Executor discoveryThreads_;  // find-service handlers only
 
   std::mutex mutex_;
   std::optional<DeploymentConfiguration> configuration_;

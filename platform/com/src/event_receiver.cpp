@@ -90,7 +90,7 @@ void EventReceiver::ScheduleLocked() {
 
 void EventReceiver::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (handler_ && signalled_) {
+  if (handler_ && signalled_) {
     signalled_ = false;
     std::shared_ptr<const EventReceiveHandler> handler = handler_;
     running_ = true;
@@ -102,7 +102,15 @@ void EventReceiver::Run() {
     running_ = false;
     idle_.notify_all();
   }
-  scheduled_ = false;
+  // One call per task: samples that came meanwhile get a new task at the back
+  // of the queue, so a busy subscription takes its turn with the others
+  // instead of keeping a platform thread. scheduled_ stays set while that
+  // task waits, so the handler still never runs twice at once.
+  if (handler_ && signalled_) {
+    executor_.Post([self = shared_from_this()] { self->Run(); });
+  } else {
+    scheduled_ = false;
+  }
 }
 
 }  // namespace runtime

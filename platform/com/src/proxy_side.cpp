@@ -53,7 +53,7 @@ ProxyEventBase::ProxyEventBase(ProxyCommunication& proxy, EntityId entityId, con
                                const ServiceInterfaceInfo& /*serviceInterface*/, const PayloadType& payloadType)
     : entityId_(entityId),
       binding_(proxy.Binding()),
-      receiver_(std::make_shared<EventReceiver>(Runtime::Instance().Threads(), payloadType)) {
+      receiver_(std::make_shared<EventReceiver>(Runtime::Instance().ReceiveThreads(), payloadType)) {
   NoteCall([this] { return EventCall("ProxyEvent", entityId_); });
 }
 

@@ -14,9 +14,13 @@ namespace com {
 namespace runtime {
 namespace {
 
-// Enough for the few short handlers of an application; handlers of one event
-// or one search never run in parallel anyway.
-constexpr std::size_t kPlatformThreads = 4;
+// Enough for the few short receive handlers of an application; handlers of
+// one event never run in parallel anyway.
+constexpr std::size_t kReceiveThreads = 4;
+// Find-service handlers are short and rare. One thread of their own keeps
+// them apart from receive handlers (a receive handler that blocks cannot stop
+// discovery) and runs them one at a time, in the order of the changes.
+constexpr std::size_t kDiscoveryThreads = 1;
 
 }  // namespace
 
@@ -163,7 +167,7 @@ Runtime& Runtime::Instance() {
   return *runtime;
 }
 
-Runtime::Runtime() : executor_(kPlatformThreads) {
+Runtime::Runtime() : receiveThreads_(kReceiveThreads), discoveryThreads_(kDiscoveryThreads) {
   bindings_[kInProcessBindingName] = MakeInProcessBinding();
 }
 
@@ -235,7 +239,7 @@ FindServiceHandle Runtime::StartFindService(FindServiceHandler<HandleType> handl
     id = ++lastSearchId_;
     search = std::make_shared<Search>(id, std::move(handler), service,
                                       configuration.AcceptedInstances(std::string(specifier.ToString())),
-                                      configuration, std::move(sources), executor_);
+                                      configuration, std::move(sources), discoveryThreads_);
     searches_[id] = search;
   }
   search->Start();
