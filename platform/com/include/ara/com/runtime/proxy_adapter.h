@@ -37,11 +37,15 @@ class ProxyAdapter {
 
   // Starts a search for instances of `serviceIdentifier` that the deployment
   // configuration accepts for `instanceSpecifier` (without an entry: every
-  // instance). The platform calls `handler` on a platform thread with the
+  // instance). The platform calls `handler` on its discovery thread with the
   // accepted instances offered now and again whenever that set changes. When
   // instances are offered already, the first call has finished before
   // StartFindService returns (unless it is called on a platform thread itself,
-  // e.g. from inside a handler). Throws ComException like the constructor.
+  // e.g. from inside a handler). So the caller waits for find-service
+  // handlers: it must not hold a lock that `handler` takes, nor one that any
+  // other find-service handler takes (they run one after the other on one
+  // thread), nor otherwise keep them from finishing; else it deadlocks.
+  // Throws ComException like the constructor.
   static FindServiceHandle StartFindService(FindServiceHandler<HandleType> handler,
                                             const ServiceIdentifierType& serviceIdentifier,
                                             const ara::core::InstanceSpecifier& instanceSpecifier);
