@@ -186,8 +186,13 @@ class SmItgTest : public ::testing::Test {
     StepExactly(in);
   }
 
-  void ReachReady() {
+  void ReachFail() {
     Step(ready_);
+    ExpectState(kOnFail, kActiveNone);
+  }
+
+  void ReachReady() {
+    ReachFail();
     Step(ready_);
     ExpectState(kOnReady, kActiveNone);
   }
@@ -402,6 +407,61 @@ TEST_F(SmItgTest, FailGoesToChecksumFailAndBackWhenTheValueDiffersAgain) {
   ExpectState(kOnFail, kActiveNone);
 }
 
+// Checksum_Fail looks at the check value only: while it stays, neither the readiness condition with the ready
+// signal nor anything else moves the chart; the first changed value leads to Fail, not to Ready.
+TEST_F(SmItgTest, ChecksumFailIgnoresReadinessAndLeavesOnlyForFail) {
+  struct Entry {
+    const char* name;
+    void (SmItgTest::*reach)();
+  };
+  const Entry entries[] = {
+      {"from Fail", &SmItgTest::ReachFail},
+      {"from Ready", &SmItgTest::ReachReady},
+      {"from Safe_Stop", &SmItgTest::ReachSafeStop},
+  };
+  struct Held {
+    const char* name;
+    void (*apply)(ExtU_SM_Itg_T&);
+  };
+  const Held held[] = {
+      {"ready inputs", [](ExtU_SM_Itg_T&) {}},
+      {"parking brake", [](ExtU_SM_Itg_T& u) { u.EPB_State_In = 1; }},
+      {"emergency stop", [](ExtU_SM_Itg_T& u) { u.EmergencyStop_In = 1; }},
+      {"action code 2", [](ExtU_SM_Itg_T& u) { u.DC_OptAction_In = 2; }},
+      {"standstill", [](ExtU_SM_Itg_T& u) { u.vehicleStandStill_In = 1; }},
+      {"fault", [](ExtU_SM_Itg_T& u) { u.VehicleFailureLevel_in = 5; }},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    ResetSmItgForTest();
+    (this->*e.reach)();
+    ExtU_SM_Itg_T in = ready_;
+    in.EPB_State_In = 1;  // lets Safe_Stop go
+    in.IndctDrct_In = 3;
+    StepUnchanged(in);
+    ExpectState(kOnChecksumFail, kActiveNone);
+    ExpectOutputs(kFailSet, 3);
+
+    for (const Held& h : held) {
+      SCOPED_TRACE(h.name);
+      in = ready_;
+      in.IndctDrct_In = 8;
+      h.apply(in);
+      StepUnchanged(in);
+      ExpectState(kOnChecksumFail, kActiveNone);
+      ExpectOutputs(kFailSet, 3);
+    }
+
+    in = ready_;
+    in.IndctDrct_In = 9;
+    Step(in);
+    ExpectState(kOnFail, kActiveNone);
+    ExpectOutputs(kFailSet, 9);
+    Step(in);
+    ExpectState(kOnReady, kActiveNone);
+  }
+}
+
 TEST_F(SmItgTest, NotANumberCheckValueNeverCountsAsUnchanged) {
   ReachActiveNormal();
   ExtU_SM_Itg_T in = ready_;
@@ -504,13 +564,13 @@ TEST_F(SmItgTest, EveryActionCodeTwoToFiveEntersActiveAction) {
   }
 }
 
-// Inputs that take Active_Action to Safe_Stop unless EPB_State_In is 1.
-struct ActionExitCase {
+// Inputs that take Active_Standstill to Safe_Stop, and Active_Action unless EPB_State_In is 1.
+struct SafeStopTrigger {
   const char* name;
   void (*apply)(ExtU_SM_Itg_T&);
   bool unchangedCheckValue;
 };
-const ActionExitCase kActionExitCases[] = {
+const SafeStopTrigger kSafeStopTriggers[] = {
     {"fault", [](ExtU_SM_Itg_T& u) { u.EPS_FaultLevel_in = 2; }, false},
     {"unchanged check value", [](ExtU_SM_Itg_T&) {}, true},
     {"emergency stop", [](ExtU_SM_Itg_T& u) { u.EmergencyStop_In = 1; }, false},
@@ -518,7 +578,7 @@ const ActionExitCase kActionExitCases[] = {
 };
 
 TEST_F(SmItgTest, ActiveActionGoesToSafeStopWithoutParkingBrake) {
-  for (const ActionExitCase& c : kActionExitCases) {
+  for (const SafeStopTrigger& c : kSafeStopTriggers) {
     SCOPED_TRACE(c.name);
     ResetSmItgForTest();
     ReachActiveAction();
@@ -532,7 +592,7 @@ TEST_F(SmItgTest, ActiveActionGoesToSafeStopWithoutParkingBrake) {
 }
 
 TEST_F(SmItgTest, ActiveActionStaysUnderParkingBrake) {
-  for (const ActionExitCase& c : kActionExitCases) {
+  for (const SafeStopTrigger& c : kSafeStopTriggers) {
     SCOPED_TRACE(c.name);
     ResetSmItgForTest();
     ReachActiveAction();
@@ -543,6 +603,35 @@ TEST_F(SmItgTest, ActiveActionStaysUnderParkingBrake) {
     c.unchangedCheckValue ? StepUnchanged(in) : Step(in);
     ExpectState(kOnActive, kActiveAction);
     ExpectOutputs(kActiveSet, 0);
+  }
+}
+
+// Safe_Stop is tested before the return to Active_Normal, and the parking brake does not hold Active_Standstill.
+TEST_F(SmItgTest, ActiveStandstillGoesToSafeStopOnEachTrigger) {
+  struct Variant {
+    const char* name;
+    real_T standstill;
+    real_T parkingBrake;
+  };
+  const Variant variants[] = {
+      {"standstill goes on", 1, 0},
+      {"standstill ends", 0, 0},
+      {"under the parking brake", 1, 1},
+  };
+  for (const SafeStopTrigger& c : kSafeStopTriggers) {
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      ResetSmItgForTest();
+      ReachActiveStandstill();
+      ExtU_SM_Itg_T in = ready_;
+      in.vehicleStandStill_In = v.standstill;
+      in.EPB_State_In = v.parkingBrake;
+      in.IndctDrct_In = 7;
+      c.apply(in);
+      c.unchangedCheckValue ? StepUnchanged(in) : Step(in);
+      ExpectState(kOnActive, kActiveSafeStop);
+      ExpectOutputs(kSafeStopSet, 7);
+    }
   }
 }
 
@@ -587,27 +676,52 @@ TEST_F(SmItgTest, SafeStopStaysWithoutParkingBrakeWhateverTheInputs) {
   ExpectOutputs(kSafeStopSet, 0);
 }
 
-TEST_F(SmItgTest, SafeStopExitsUnderParkingBrake) {
-  ready_.EPB_State_In = 1;
+// Each way out of Safe_Stop under the parking brake, with the input that picks it; the fail entry latches
+// IndctDrct on the way out, and a further step that stays keeps the latched value.
+TEST_F(SmItgTest, SafeStopExitsUnderParkingBrakeLatchingIndctDrct) {
+  struct Case {
+    const char* name;
+    void (*apply)(ExtU_SM_Itg_T&);
+    bool unchangedCheckValue;
+    uint8_T on;
+  };
+  const Case cases[] = {
+      {"unchanged check value", [](ExtU_SM_Itg_T&) {}, true, kOnChecksumFail},
+      {"fault", [](ExtU_SM_Itg_T& u) { u.EHBFaultLevel_in = 4; }, false, kOnFail},
+      {"fault and emergency stop",
+       [](ExtU_SM_Itg_T& u) {
+         u.ContainerLightSt_in = 2;
+         u.EmergencyStop_In = 1;
+       },
+       false, kOnFail},
+      {"VCU not ready", [](ExtU_SM_Itg_T& u) { u.VCU_Ready_In = 0; }, false, kOnReady},
+      {"VCU not ready, action code 0",
+       [](ExtU_SM_Itg_T& u) {
+         u.VCU_Ready_In = 2;
+         u.DC_OptAction_In = 0;
+       },
+       false, kOnReady},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSmItgForTest();
+    ready_.IndctDrct_In = 2;
+    ReachSafeStop();
+    ExpectOutputs(kSafeStopSet, 2);
+    ExtU_SM_Itg_T in = ready_;
+    in.EPB_State_In = 1;
+    in.IndctDrct_In = 5;
+    c.apply(in);
 
-  ReachSafeStop();
-  StepUnchanged(ready_);
-  ExpectState(kOnChecksumFail, kActiveNone);
-  ExpectOutputs(kFailSet, 0);
+    c.unchangedCheckValue ? StepUnchanged(in) : Step(in);
+    ExpectState(c.on, kActiveNone);
+    ExpectOutputs(kFailSet, 5);
 
-  ResetSmItgForTest();
-  ReachSafeStop();
-  ExtU_SM_Itg_T faulty = ready_;
-  faulty.EHBFaultLevel_in = 4;
-  Step(faulty);
-  ExpectState(kOnFail, kActiveNone);
-
-  ResetSmItgForTest();
-  ReachSafeStop();
-  ExtU_SM_Itg_T notReady = ready_;
-  notReady.VCU_Ready_In = 0;
-  Step(notReady);
-  ExpectState(kOnReady, kActiveNone);
+    in.IndctDrct_In = 6;
+    c.unchangedCheckValue ? StepUnchanged(in) : Step(in);
+    ExpectState(c.on, kActiveNone);
+    ExpectOutputs(kFailSet, 5);
+  }
 }
 
 TEST_F(SmItgTest, SafeStopNeedsTheReadySignalToDropBeforeActiveReturns) {
