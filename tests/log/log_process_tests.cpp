@@ -37,12 +37,13 @@ struct ClientRun {
 };
 
 ClientRun RunClient(const TempDir& dir, const std::string& modes, const std::string& logDir,
-                    const std::vector<std::string>& env, int threads, int records) {
+                    const std::vector<std::string>& env, int threads, int records,
+                    const std::vector<std::string>& options = {}) {
   const std::string outPath = dir.Path() + "/client.out";
   const std::string errPath = dir.Path() + "/client.err";
-  const pid_t pid = log_test::StartChild(
-      {LOG_TEST_CLIENT, modes, logDir, std::to_string(threads), std::to_string(records)}, env, outPath,
-      errPath);
+  std::vector<std::string> argv{LOG_TEST_CLIENT, modes, logDir, std::to_string(threads), std::to_string(records)};
+  argv.insert(argv.end(), options.begin(), options.end());
+  const pid_t pid = log_test::StartChild(argv, env, outPath, errPath);
   ClientRun run{false, -1, "", ""};
   if (pid > 0) {
     run.ended = log_test::WaitChild(pid, kClientDeadline, run.status);
@@ -97,6 +98,24 @@ TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutput) 
 
   ExpectCleanExit(run);
   EXPECT_EQ(run.out, "");
+}
+
+TEST(LogProcessTest, RemoteProcessExitsCleanlyWhileThreadsStillLog) {
+  // The library's own exit handler frees its buffers; a thread that logs at
+  // that moment must not reach them. Repeated, since the window is short.
+  constexpr int kRuns = 20;
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    TempDir dir;
+
+    const ClientRun run = RunClient(dir, "remote,file", dir.Path(), {"DLT_PIPE_DIR=" + dir.Path()}, 4, 100,
+                                    {"exit-while-logging"});
+
+    ExpectCleanExit(run);
+    if (HasFailure()) {
+      break;
+    }
+  }
 }
 
 bool OnPath(const std::string& program) {

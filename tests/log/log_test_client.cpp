@@ -1,9 +1,13 @@
 // A process that sets up the log as asked and logs from several threads, for
 // the tests that look at a whole process's output (console, file, DLT).
-//   log_test_client MODES DIR THREADS RECORDS
+//   log_test_client MODES DIR THREADS RECORDS [exit-while-logging]
 // MODES is a comma-separated subset of console,file,remote. Each thread t
 // logs "thread t record n" for n = 0 .. RECORDS-1 at info level; then the
-// main thread logs "done" at error level.
+// main thread logs "done" at error level. With exit-while-logging the threads
+// go on logging until the process ends, and main returns (without "done") as
+// soon as every thread has logged RECORDS records: the exit handlers run while
+// the threads still log.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -32,8 +36,9 @@ ara::log::LogMode ParseModes(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: log_test_client MODES DIR THREADS RECORDS\n";
+  const bool exitWhileLogging = argc == 6 && std::strcmp(argv[5], "exit-while-logging") == 0;
+  if (argc != 5 && !exitWhileLogging) {
+    std::cerr << "usage: log_test_client MODES DIR THREADS RECORDS [exit-while-logging]\n";
     return 2;
   }
   const int threads = std::atoi(argv[3]);
@@ -42,6 +47,26 @@ int main(int argc, char** argv) {
                         argv[2]);
   ara::log::Logger& log =
       ara::log::CreateLogger("main", "test client context", ara::log::LogLevel::kVerbose);
+
+  if (exitWhileLogging) {
+    // Not joined: they still log while main returns.
+    static std::atomic<int> logged{0};
+    for (int t = 0; t < threads; ++t) {
+      std::thread([&log, t, records] {
+        for (int n = 0;; ++n) {
+          log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
+              << "thread " << t << " record " << n;
+          if (n + 1 == records) {
+            ++logged;
+          }
+        }
+      }).detach();
+    }
+    while (logged.load() < threads) {
+      std::this_thread::yield();
+    }
+    return 0;
+  }
 
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {

@@ -3,6 +3,7 @@
 
 #include <dlt/dlt.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -31,10 +32,36 @@ DltLogLevelType ToDltLevel(LogLevel level) {
   return DLT_LOG_VERBOSE;
 }
 
+// The state of our use of the library, shared with the exit handler: the one
+// lock around every call into the library, and whether the library may still
+// be called. Allocated once and never destroyed, so the exit handler and
+// threads that log during exit can always reach it.
+struct LibraryAccess {
+  std::mutex mutex;
+  bool closed = false;
+};
+
+LibraryAccess& Library() {
+  static LibraryAccess* const access = new LibraryAccess();
+  return *access;
+}
+
+// The library frees its buffers in an exit handler of its own, without our
+// lock, while other threads may still be logging. This one is registered after
+// the library's (after dlt_register_app), so it runs first: it waits for a
+// Send in progress and lets no further one into the library.
+void CloseAtExit() {
+  std::lock_guard<std::mutex> lock(Library().mutex);
+  Library().closed = true;
+}
+
 class DltSink final : public LogSink {
  public:
   ~DltSink() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(Library().mutex);
+    if (Library().closed) {
+      return;
+    }
     for (auto& context : contexts_) {
       dlt_unregister_context(context.second.get());
     }
@@ -45,7 +72,10 @@ class DltSink final : public LogSink {
     const std::string text{record.text};
     // All calls into the library go through this one lock: it guards the
     // context table and keeps the library's state out of reach of races.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(Library().mutex);
+    if (Library().closed) {
+      return;  // the process is exiting: the library's buffers are gone
+    }
     DltContext* context = ContextFor(record);
     if (context == nullptr) {
       return;
@@ -77,8 +107,7 @@ class DltSink final : public LogSink {
     return contexts_.emplace(id, std::move(context)).first->second.get();
   }
 
-  std::mutex mutex_;
-  std::map<std::string, std::unique_ptr<DltContext>> contexts_;
+  std::map<std::string, std::unique_ptr<DltContext>> contexts_;  // guarded by Library().mutex
 };
 
 }  // namespace
@@ -91,6 +120,13 @@ std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string
   dlt_set_resend_timeout_atexit(0);
   if (dlt_register_app(appId.c_str(), appDescription.c_str()) < DLT_RETURN_OK) {
     error = "cannot register application '" + appId + "' with the DLT library";
+    return nullptr;
+  }
+  // After every registration, in case the library registered its own exit
+  // handler anew; closing twice is harmless.
+  if (std::atexit(CloseAtExit) != 0) {
+    dlt_unregister_app();
+    error = "cannot register the exit handler of the DLT back end";
     return nullptr;
   }
   return std::make_unique<DltSink>();
