@@ -148,6 +148,42 @@ TEST(DeploymentConfiguration, AFileThatCannotBeReadNamesTheFileAndTheFault) {
   }
 }
 
+TEST(DeploymentConfiguration, OnlyAPathThatDoesNotExistMeansNoFile) {
+  const TempFile file("{}");
+  const std::string loop = file.Path() + ".loop";  // a link to itself: ELOOP
+  ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+  struct Case {
+    std::string path;
+    const char* fault;  // nullptr: no file, the built-in defaults
+  };
+  const Case cases[] = {
+      {"/nonexistent/dir/deployment.json", nullptr},                  // ENOENT
+      {file.Path() + "/deployment.json", nullptr},                    // ENOTDIR
+      {loop, "cannot be read: Too many levels of symbolic links"},    // any other error
+      {file.Path(), nullptr},                                         // present: loaded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+
+    std::string error;
+    std::string source;
+    try {
+      source = DeploymentConfiguration::LoadIfPresent(c.path).Source();
+    } catch (const ConfigurationError& e) {
+      error = e.what();
+    }
+
+    if (c.fault == nullptr) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(source, c.path == file.Path() ? file.Path() : DeploymentConfiguration().Source());
+    } else {
+      EXPECT_THAT(error, StartsWith(c.path + ": "));
+      EXPECT_THAT(error, HasSubstr(c.fault));
+    }
+  }
+  std::remove(loop.c_str());
+}
+
 TEST(DeploymentConfiguration, AnInvalidFileNamedByTheEnvironmentFailsTheLoad) {
   const TempFile file("{ \"instanceSpecifiers\": ");
   ::setenv(ara::com::runtime::kConfigurationEnvironmentVariable, file.Path().c_str(), 1);

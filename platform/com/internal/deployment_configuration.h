@@ -39,9 +39,14 @@ class DeploymentConfiguration {
   // Reads and parses the file at `path`. Throws ConfigurationError.
   static DeploymentConfiguration LoadFile(const std::string& path);
   // The process's configuration: the file named by ARA_COM_CONFIG (it must
-  // exist), else kDefaultConfigurationPath if that exists, else the built-in
-  // defaults. Throws ConfigurationError.
+  // exist), else LoadIfPresent(kDefaultConfigurationPath). Throws
+  // ConfigurationError.
   static DeploymentConfiguration LoadForProcess();
+  // The file at `path` if there is one (LoadFile), else the built-in defaults.
+  // Only a path that does not exist (ENOENT, ENOTDIR) counts as no file; any
+  // other failure to look at it throws ConfigurationError naming the file and
+  // the error.
+  static DeploymentConfiguration LoadIfPresent(const std::string& path);
 
   // The identifiers a search through `specifier` accepts; nullopt: any.
   std::optional<std::set<std::string>> AcceptedInstances(const std::string& specifier) const;

@@ -131,11 +131,20 @@ DeploymentConfiguration DeploymentConfiguration::LoadForProcess() {
   if (named != nullptr && *named != '\0') {
     return LoadFile(named);
   }
+  return LoadIfPresent(kDefaultConfigurationPath);
+}
+
+DeploymentConfiguration DeploymentConfiguration::LoadIfPresent(const std::string& path) {
   struct stat status {};
-  if (::stat(kDefaultConfigurationPath, &status) == 0) {
-    return LoadFile(kDefaultConfigurationPath);
+  if (::stat(path.c_str(), &status) == 0) {
+    return LoadFile(path);
   }
-  return DeploymentConfiguration();
+  if (errno == ENOENT || errno == ENOTDIR) {
+    return DeploymentConfiguration();
+  }
+  // There may be a file we cannot see (e.g. EACCES): running on the defaults
+  // instead would hide a deployment mistake.
+  Fail(path, std::string("cannot be read: ") + std::strerror(errno));
 }
 
 std::optional<std::set<std::string>> DeploymentConfiguration::AcceptedInstances(
