@@ -242,7 +242,14 @@ FindServiceHandle Runtime::StartFindService(FindServiceHandler<HandleType> handl
                                       configuration, std::move(sources), discoveryThreads_);
     searches_[id] = search;
   }
-  search->Start();
+  try {
+    search->Start();
+  } catch (...) {
+    // No handle reaches the caller, so nothing could stop this search later:
+    // end it here, so that no later report calls the handler.
+    StopFindService(FindServiceHandle(id));
+    throw;
+  }
   // Let the first report finish before returning, so a caller sees the
   // instances offered already; on a platform thread that could wait for
   // itself, so it does not wait there.

@@ -45,7 +45,9 @@ class ProxyAdapter {
   // handlers: it must not hold a lock that `handler` takes, nor one that any
   // other find-service handler takes (they run one after the other on one
   // thread), nor otherwise keep them from finishing; else it deadlocks.
-  // Throws ComException like the constructor.
+  // Throws ComException like the constructor, and passes on what a binding
+  // throws; when it throws, the search has ended and no later report calls
+  // `handler`.
   static FindServiceHandle StartFindService(FindServiceHandler<HandleType> handler,
                                             const ServiceIdentifierType& serviceIdentifier,
                                             const ara::core::InstanceSpecifier& instanceSpecifier);
