@@ -32,7 +32,7 @@ class PayloadType {
   // The record's static IsPlane(); false for a type without one.
   virtual bool IsPlane() const noexcept = 0;
   // Default-constructs one record and walks it with its enumerate; returns the
-  // number of fields visited (0 for a type without enumerate).
+  // number of fields visited.
   virtual std::size_t CountFields() const = 0;
 };
 
@@ -66,6 +66,11 @@ struct HasIsPlane<T, std::void_t<decltype(static_cast<bool>(T::IsPlane()))>> : s
 
 template <typename T>
 class TypedPayload final : public PayloadType {
+  // A binding walks the record field by field; without the walk it could
+  // neither check nor (later) serialize it.
+  static_assert(HasEnumerate<T>::value,
+                "payload record needs a member template <typename F> void enumerate(F&) visiting every field");
+
  public:
   std::type_index Id() const noexcept override { return std::type_index(typeid(T)); }
   const char* Name() const noexcept override { return typeid(T).name(); }
@@ -77,24 +82,21 @@ class TypedPayload final : public PayloadType {
     }
   }
   std::size_t CountFields() const override {
-    if constexpr (HasEnumerate<T>::value) {
-      T record{};
-      FieldCounter counter;
-      record.enumerate(counter);
-      return counter.count;
-    } else {
-      return 0;
-    }
+    T record{};
+    FieldCounter counter;
+    record.enumerate(counter);
+    return counter.count;
   }
 };
 
 }  // namespace detail
 
-// The one description of T.
+// The one description of T. Allocated at first use and never destroyed:
+// senders and receivers that still run while the process exits use it.
 template <typename T>
 const PayloadType& PayloadTypeOf() {
-  static const detail::TypedPayload<T> type;
-  return type;
+  static const detail::TypedPayload<T>* const type = new detail::TypedPayload<T>();
+  return *type;
 }
 
 }  // namespace runtime
