@@ -1,6 +1,6 @@
 // Tests of the generic publisher on the platform's test binding: the error
-// before Init, the skeleton it creates, one filled sample per Publish, and
-// its log records.
+// before Init, the skeleton it creates, a failed Init, one filled sample per
+// Publish, and its log records.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ap-cm-wrapper/pub/PubWrapper.h"
+#include "ara/com/com_error_domain.h"
 #include "ara/com/testing/test_binding.h"
 #include "ara/log/logging.h"
 #include "tavrin/ap/sample/dpcservice_proxy.h"
@@ -103,6 +104,37 @@ TEST_F(PubWrapperTest, InitOffersInstanceThreeInEventModeWhateverTheName) {
     EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
                 ElementsAre("info|Init|Initializing skeleton for: " + name,
                             "info|Init|Skeleton for: " + name + " initialized"));
+  }
+}
+
+// One binding per case, so no fixture: the injected fault lasts as long as the binding.
+TEST(PubWrapperInitFailureTest, FailedInitThrowsLeavesNoSkeletonAndPublishOnlyLogsTheError) {
+  for (const auto& failure : wrapper_test::SkeletonFailures()) {
+    SCOPED_TRACE(failure.name);
+    ara::com::testing::TestBinding platform;
+    failure.inject(platform);
+    ara::log::testing::ScopedLogCapture capture;
+    CheckingSource source{platform};
+    TestPublisher sut(source, "port/P", wrapper_test::TestLog());
+    capture.Sink().Clear();
+
+    try {
+      sut.Init();
+      ADD_FAILURE() << "Init returned";
+    } catch (const ara::com::ComException& error) {
+      EXPECT_EQ(error.Error(), failure.error);
+    }
+    EXPECT_EQ(sut._skeleton, nullptr);
+    EXPECT_EQ(platform.CountCalls("OfferService"), 0U);
+    platform.ClearCalls();
+
+    sut.Publish();
+
+    EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
+                ElementsAre("info|Init|Initializing skeleton for: port/P",
+                            "error|Publish|Skeleton must be initialized before it is used @ port/P"));
+    EXPECT_THAT(platform.Calls(), IsEmpty());
+    EXPECT_EQ(source.calls, 0);
   }
 }
 

@@ -1,6 +1,7 @@
 // Helpers shared by the wrapper and application tests: a record rendered to
 // text through its enumerate, records filled with distinct values, log
-// records summarised as "level|function|text", and condition waits.
+// records summarised as "level|function|text", the failures that make the
+// send port's skeleton throw, and condition waits.
 #ifndef TESTS_WRAPPER_WRAPPER_TEST_SUPPORT_H_
 #define TESTS_WRAPPER_WRAPPER_TEST_SUPPORT_H_
 
@@ -14,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "ara/com/com_error_domain.h"
+#include "ara/com/testing/test_binding.h"
+#include "ara/core/error_code.h"
 #include "ara/log/common.h"
 #include "ara/log/logging.h"
 #include "ara/log/testing/capturing_sink.h"
@@ -171,6 +175,25 @@ inline std::vector<std::string> PortStartUpRecords() {
     expected.push_back("info|Init|Searching for services...");
   }
   return expected;
+}
+
+// A fault injected into the test binding that makes the construction of a
+// DPCService skeleton throw ara::com::ComException carrying `error`.
+struct SkeletonFailure {
+  std::string name;
+  std::function<void(ara::com::testing::TestBinding&)> inject;
+  ara::core::ErrorCode error;
+};
+inline std::vector<SkeletonFailure> SkeletonFailures() {
+  const auto initializeError = ara::com::MakeErrorCode(ara::com::ComErrc::kServiceNotAvailable, 9);
+  return {
+      {"SM4DecisionEvent fails to initialise",
+       [initializeError](ara::com::testing::TestBinding& platform) { platform.FailInitialize(2052, initializeError); },
+       initializeError},
+      {"method-thread setting refused",
+       [](ara::com::testing::TestBinding& platform) { platform.RefuseSetMethodThreadNumber(); },
+       ara::com::MakeErrorCode(ara::com::ComErrc::kNetworkBindingFailure, 0)},
+  };
 }
 
 // Polls `condition` until it holds or `timeout` passes; returns whether it held.
