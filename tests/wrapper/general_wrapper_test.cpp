@@ -1,6 +1,6 @@
 // Tests of GeneralWrapper and the fifteen ports on the platform's test
-// binding: creation and start-up order, wiring of each port to its event, and
-// the stop order.
+// binding: creation and start-up order, a start-up that throws, wiring of
+// each port to its event, and the stop order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SM_GeneralWrapper.h"
+#include "ara/com/com_error_domain.h"
 #include "ara/com/testing/test_binding.h"
 #include "ara/log/logging.h"
 #include "wrapper_test_support.h"
@@ -53,6 +54,39 @@ TEST_F(GeneralWrapperTest, CreatesAllPortsBeforeStartingThemInPortTableOrder) {
   ASSERT_FALSE(platform.Calls().empty());
   EXPECT_EQ(platform.Calls().front(), "SkeletonAdapter(" + kService + ", 3, kEvent)");
   EXPECT_EQ(platform.CountCalls("OfferService"), 1U);
+}
+
+// The send port starts first, so a skeleton that cannot be built stops the
+// construction before any receive port has a search that could outlive it.
+// One binding per case, so no fixture: the injected fault lasts as long as the binding.
+TEST(GeneralWrapperFailureTest, SkeletonFailureLeavesTheConstructorBeforeAnyReceivePortStarts) {
+  for (const auto& failure : wrapper_test::SkeletonFailures()) {
+    SCOPED_TRACE(failure.name);
+    ara::com::testing::TestBinding platform;
+    failure.inject(platform);
+    ara::log::testing::ScopedLogCapture capture;
+
+    try {
+      GeneralWrapper sut(wrapper_test::TestLog());
+      ADD_FAILURE() << "construction succeeded";
+    } catch (const ara::com::ComException& error) {
+      EXPECT_EQ(error.Error(), failure.error);
+    }
+
+    // The fifteen "created" records and the send port's first Init record;
+    // the ports' destructors log nothing.
+    auto expected = wrapper_test::PortStartUpRecords();
+    expected.resize(kReceivePorts.size() + 2U);
+    EXPECT_THAT(wrapper_test::Summaries(capture.Sink()), ElementsAreArray(expected));
+    const auto calls = platform.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("StartFindService(", 0) == 0; }),
+              0);
+    EXPECT_EQ(platform.CountCalls("SkeletonAdapter(" + kService + ", 3, kEvent)"), 1U);
+    EXPECT_EQ(platform.CountCalls("OfferService"), 0U);
+    EXPECT_EQ(platform.CountCalls("Allocate(2052)"), 0U);
+    EXPECT_EQ(platform.CountCalls("Send(2052)"), 0U);
+  }
 }
 
 TEST_F(GeneralWrapperTest, DestructorStopsTheReceivePortsInPortTableOrder) {
