@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,12 +49,65 @@ class RecordingSink final : public SubDataWrapper<dpc::VED4DPC> {
   std::vector<float> velocities_;
 };
 
+// Journal of the receive-handler calls: "call" at each call's look-up of the
+// event, then one entry per sample handed over. Holds the hand-over of a
+// sample with velocity 0 until Open (or 5 s), so that what is sent meanwhile
+// is pending together at the next call.
+class ReceiveJournal final : public SubDataWrapper<dpc::VED4DPC> {
+ public:
+  void Process(ara::com::SamplePtr<const dpc::VED4DPC>* ptr) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const dpc::VED4DPC* sample = ptr->Get();
+    entries_.push_back(sample != nullptr ? std::to_string(static_cast<int>(sample->LongitudinalVelocity)) : "empty");
+    if (sample != nullptr && sample->LongitudinalVelocity == 0.0F) {
+      held_ = true;
+      opened_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+    }
+  }
+  void NoteCall() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back("call");
+  }
+  bool Held() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  std::vector<std::string> Entries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable opened_;
+  std::vector<std::string> entries_;
+  bool held_ = false;
+  bool open_ = false;
+};
+
 // A subscriber on VED4DPCEvent whose find-service handler the test calls
 // directly, so that every report is handled before the call returns.
+// `onGetEvent` runs at every look-up of the event: once per receive-handler
+// call, and at the binding and Destroy.
 class TestSubscriber final : public SubWrapper<DPCServiceProxy, VedEvent, dpc::VED4DPC> {
  public:
-  TestSubscriber(SubDataWrapper<dpc::VED4DPC>& sink, ara::log::Logger& log, uint32_t maxSampleCount = 10U)
-      : SubWrapper(sink, kPort, log, "1", maxSampleCount) {}
+  TestSubscriber(SubDataWrapper<dpc::VED4DPC>& sink, ara::log::Logger& log, uint32_t maxSampleCount = 10U,
+                 std::function<void()> onGetEvent = nullptr)
+      : SubWrapper(sink, kPort, log, "1", maxSampleCount), onGetEvent_(std::move(onGetEvent)) {}
+
+  // The receive handler's work, for a call that the platform would not make.
+  using SubWrapper::Callback;
 
   void Report(const std::vector<std::string>& instanceIds) {
     ara::com::ServiceHandleContainer<DPCServiceProxy::HandleType> handles;
@@ -63,7 +119,14 @@ class TestSubscriber final : public SubWrapper<DPCServiceProxy, VedEvent, dpc::V
   bool IsBound() const { return _proxy != nullptr; }
 
  private:
-  VedEvent& GetEvent() override { return _proxy->VED4DPCEvent; }
+  VedEvent& GetEvent() override {
+    if (onGetEvent_) {
+      onGetEvent_();
+    }
+    return _proxy->VED4DPCEvent;
+  }
+
+  const std::function<void()> onGetEvent_;
 };
 
 std::vector<std::string> CallsMatching(const ara::com::testing::TestBinding& platform, const std::string& prefix) {
@@ -188,6 +251,57 @@ TEST_F(SubWrapperTest, SamplesReachTheSinkInDeliveryOrder) {
 
   ASSERT_TRUE(wrapper_test::WaitUntil([&] { return sink.Velocities().size() >= 3U; }));
   EXPECT_THAT(sink.Velocities(), ElementsAre(1.0F, 2.0F, 3.0F));
+  sut.Destroy();
+}
+
+TEST_F(SubWrapperTest, OneReceiveCallHandsOverEveryPendingSampleInDeliveryOrder) {
+  tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
+                                                           ara::com::MethodCallProcessingMode::kEvent);
+  provider.OfferService();
+  ReceiveJournal journal;
+  TestSubscriber sut(journal, wrapper_test::TestLog(), 10U, [&journal] { journal.NoteCall(); });
+  sut.Report({"1"});
+  ASSERT_TRUE(sut.IsBound());
+  journal.Clear();  // the binding's own look-ups
+  auto send = [&provider](float velocity) {
+    dpc::VED4DPC sample;
+    sample.LongitudinalVelocity = velocity;
+    provider.VED4DPCEvent.Send(sample);
+  };
+
+  // The first call holds its only sample while three more arrive.
+  send(0.0F);
+  ASSERT_TRUE(wrapper_test::WaitUntil([&] { return journal.Held(); }));
+  for (float velocity : {1.0F, 2.0F, 3.0F}) {
+    send(velocity);
+  }
+  journal.Open();
+
+  EXPECT_TRUE(wrapper_test::WaitUntil([&] { return journal.Entries().size() >= 6U; }));
+  EXPECT_THAT(journal.Entries(), ElementsAre("call", "0", "call", "1", "2", "3"));
+  sut.Destroy();
+}
+
+TEST_F(SubWrapperTest, ReceiveCallWithNothingPendingHandsOverNothing) {
+  tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
+                                                           ara::com::MethodCallProcessingMode::kEvent);
+  provider.OfferService();
+  ReceiveJournal journal;
+  TestSubscriber sut(journal, wrapper_test::TestLog(), 10U, [&journal] { journal.NoteCall(); });
+  sut.Report({"1"});
+  ASSERT_TRUE(sut.IsBound());
+  dpc::VED4DPC sample;
+  sample.LongitudinalVelocity = 4.0F;
+  provider.VED4DPCEvent.Send(sample);
+  ASSERT_TRUE(wrapper_test::WaitUntil([&] {
+    const auto entries = journal.Entries();
+    return !entries.empty() && entries.back() == "4";
+  }));
+  journal.Clear();
+
+  sut.Callback();
+
+  EXPECT_THAT(journal.Entries(), ElementsAre("call"));
   sut.Destroy();
 }
 
