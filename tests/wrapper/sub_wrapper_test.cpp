@@ -254,45 +254,45 @@ TEST_F(SubWrapperTest, SamplesReachTheSinkInDeliveryOrder) {
   sut.Destroy();
 }
 
-TEST_F(SubWrapperTest, OneReceiveCallHandsOverEveryPendingSampleInDeliveryOrder) {
-  tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
-                                                           ara::com::MethodCallProcessingMode::kEvent);
-  provider.OfferService();
-  ReceiveJournal journal;
-  TestSubscriber sut(journal, wrapper_test::TestLog(), 10U, [&journal] { journal.NoteCall(); });
-  sut.Report({"1"});
-  ASSERT_TRUE(sut.IsBound());
-  journal.Clear();  // the binding's own look-ups
-  auto send = [&provider](float velocity) {
+// A subscriber bound to an offered instance "1", with a journal of its
+// receive-handler calls in place of a plain sink.
+class SubWrapperReceiveTest : public SubWrapperTest {
+ protected:
+  void SetUp() override {
+    provider.OfferService();
+    sut.Report({"1"});
+    ASSERT_TRUE(sut.IsBound());
+    journal.Clear();  // the binding's own look-ups
+  }
+  void TearDown() override { sut.Destroy(); }
+
+  void Send(float velocity) {
     dpc::VED4DPC sample;
     sample.LongitudinalVelocity = velocity;
     provider.VED4DPCEvent.Send(sample);
-  };
+  }
 
+  tavrin::ap::sample::skeleton::DPCServiceSkeleton provider{ara::com::InstanceIdentifier("1"),
+                                                            ara::com::MethodCallProcessingMode::kEvent};
+  ReceiveJournal journal;
+  TestSubscriber sut{journal, wrapper_test::TestLog(), 10U, [this] { journal.NoteCall(); }};
+};
+
+TEST_F(SubWrapperReceiveTest, OneReceiveCallHandsOverEveryPendingSampleInDeliveryOrder) {
   // The first call holds its only sample while three more arrive.
-  send(0.0F);
+  Send(0.0F);
   ASSERT_TRUE(wrapper_test::WaitUntil([&] { return journal.Held(); }));
   for (float velocity : {1.0F, 2.0F, 3.0F}) {
-    send(velocity);
+    Send(velocity);
   }
   journal.Open();
 
   EXPECT_TRUE(wrapper_test::WaitUntil([&] { return journal.Entries().size() >= 6U; }));
   EXPECT_THAT(journal.Entries(), ElementsAre("call", "0", "call", "1", "2", "3"));
-  sut.Destroy();
 }
 
-TEST_F(SubWrapperTest, ReceiveCallWithNothingPendingHandsOverNothing) {
-  tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
-                                                           ara::com::MethodCallProcessingMode::kEvent);
-  provider.OfferService();
-  ReceiveJournal journal;
-  TestSubscriber sut(journal, wrapper_test::TestLog(), 10U, [&journal] { journal.NoteCall(); });
-  sut.Report({"1"});
-  ASSERT_TRUE(sut.IsBound());
-  dpc::VED4DPC sample;
-  sample.LongitudinalVelocity = 4.0F;
-  provider.VED4DPCEvent.Send(sample);
+TEST_F(SubWrapperReceiveTest, ReceiveCallWithNothingPendingHandsOverNothing) {
+  Send(4.0F);
   ASSERT_TRUE(wrapper_test::WaitUntil([&] {
     const auto entries = journal.Entries();
     return !entries.empty() && entries.back() == "4";
@@ -302,7 +302,6 @@ TEST_F(SubWrapperTest, ReceiveCallWithNothingPendingHandsOverNothing) {
   sut.Callback();
 
   EXPECT_THAT(journal.Entries(), ElementsAre("call"));
-  sut.Destroy();
 }
 
 TEST_F(SubWrapperTest, DestroyBeforeBindingOnlyEndsTheSearch) {
