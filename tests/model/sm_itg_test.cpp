@@ -577,32 +577,31 @@ const SafeStopTrigger kSafeStopTriggers[] = {
     {"action code 0", [](ExtU_SM_Itg_T& u) { u.DC_OptAction_In = 0; }, false},
 };
 
-TEST_F(SmItgTest, ActiveActionGoesToSafeStopWithoutParkingBrake) {
+// Each trigger takes Active_Action to Safe_Stop, unless EPB_State_In is 1.
+TEST_F(SmItgTest, ActiveActionGoesToSafeStopOnEachTriggerUnlessUnderParkingBrake) {
+  struct Variant {
+    const char* name;
+    real_T parkingBrake;
+    uint8_T expectedActive;
+    const OutputSet* expectedSet;
+  };
+  const Variant variants[] = {
+      {"without parking brake", 0, kActiveSafeStop, &kSafeStopSet},
+      {"under the parking brake", 1, kActiveAction, &kActiveSet},
+  };
   for (const SafeStopTrigger& c : kSafeStopTriggers) {
-    SCOPED_TRACE(c.name);
-    ResetSmItgForTest();
-    ReachActiveAction();
-    ExtU_SM_Itg_T in = ready_;
-    in.DC_OptAction_In = 2;
-    c.apply(in);
-    c.unchangedCheckValue ? StepUnchanged(in) : Step(in);
-    ExpectState(kOnActive, kActiveSafeStop);
-    ExpectOutputs(kSafeStopSet, 0);
-  }
-}
-
-TEST_F(SmItgTest, ActiveActionStaysUnderParkingBrake) {
-  for (const SafeStopTrigger& c : kSafeStopTriggers) {
-    SCOPED_TRACE(c.name);
-    ResetSmItgForTest();
-    ReachActiveAction();
-    ExtU_SM_Itg_T in = ready_;
-    in.DC_OptAction_In = 2;
-    in.EPB_State_In = 1;
-    c.apply(in);
-    c.unchangedCheckValue ? StepUnchanged(in) : Step(in);
-    ExpectState(kOnActive, kActiveAction);
-    ExpectOutputs(kActiveSet, 0);
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+      ResetSmItgForTest();
+      ReachActiveAction();
+      ExtU_SM_Itg_T in = ready_;
+      in.DC_OptAction_In = 2;
+      in.EPB_State_In = v.parkingBrake;
+      c.apply(in);
+      c.unchangedCheckValue ? StepUnchanged(in) : Step(in);
+      ExpectState(kOnActive, v.expectedActive);
+      ExpectOutputs(*v.expectedSet, 0);
+    }
   }
 }
 
