@@ -7,34 +7,25 @@
 #include <memory>
 #include <sstream>
 #include <type_traits>
-#include <utility>
 
 #include "SMCsvLine.h"
 #include "SMCycle.h"
+#include "ara/core/record_walk.h"
 
 namespace {
 
-template <typename T, typename = void>
-struct IsRange : std::false_type {};
-template <typename T>
-struct IsRange<T, std::void_t<decltype(std::declval<T&>().begin())>> : std::true_type {};
-
 // Gives every scalar, also inside nested records, arrays and lists, a small non-zero value.
-struct FillNonZero {
+struct FillNonZero : ara::core::record::Visitor {
   int next = 1;
 
   template <typename T>
-  void operator()(T& field) {
+  void Scalar(T& field) {
     if constexpr (std::is_same_v<T, bool>) {
       field = true;
     } else if constexpr (std::is_integral_v<T>) {
       field = static_cast<T>(next++ % 200 + 1);
-    } else if constexpr (std::is_floating_point_v<T>) {
-      field = static_cast<T>(next++ % 200 + 1) + static_cast<T>(0.375);
-    } else if constexpr (IsRange<T>::value) {
-      for (auto& element : field) (*this)(element);
     } else {
-      field.enumerate(*this);
+      field = static_cast<T>(next++ % 200 + 1) + static_cast<T>(0.375);
     }
   }
 };
@@ -43,7 +34,7 @@ template <typename Record>
 Record Filled() {
   Record record;
   FillNonZero fill;
-  record.enumerate(fill);
+  ara::core::record::Walk(record, fill);
   return record;
 }
 
@@ -51,7 +42,7 @@ dpc::Decision4SM FilledDecision() {
   dpc::Decision4SM decision;
   decision.ba_obj_list2sm.resize(20);
   FillNonZero fill;
-  decision.enumerate(fill);
+  ara::core::record::Walk(decision, fill);
   decision.ba_opt_action = 1;  // keeps the chart busy in its normal states
   return decision;
 }

@@ -13,6 +13,7 @@
 
 #include "SMMainObjects.h"
 #include "SM_Itg.h"
+#include "ara/core/record_walk.h"
 #include "sm_itg_fields.h"
 #include "test_support/files.h"
 
@@ -87,7 +88,7 @@ class ColumnNumbering {
 template <typename Record>
 void NumberColumns(Record& record, int first, int count, std::map<int, std::string>& expected) {
   ColumnNumbering numbering(first, first + count - 1, expected);
-  record.enumerate(numbering);
+  ara::core::record::ForEachField(record, numbering);
 }
 
 // Fills the model records, the fourteen messages and provide so that every logged field holds its column

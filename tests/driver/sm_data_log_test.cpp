@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,6 +208,69 @@ TEST_F(SmDataLogTest, EveryFieldLandsInItsColumn) {
   for (const auto& [column, text] : expected) {
     SCOPED_TRACE(column);
     EXPECT_EQ(columns[column - 1], text);
+  }
+}
+
+// Named fields, so that the columns do not rest on field order alone: the first and last column of
+// each message, and the object message's length, which has none.
+TEST_F(SmDataLogTest, FirstAndLastFieldOfEachMessageStandInTheirColumns) {
+  struct Case {
+    const char* field;
+    std::function<void(SMMainObjects&)> set;
+    int column;  // 0: in no column
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"ba_elk_tgt_id", [](SMMainObjects& o) { o.sm_Decision4SM.ba_elk_tgt_id = 4000000000U; }, 54, "4000000000"},
+      {"ba_drcn_ind_req", [](SMMainObjects& o) { o.sm_Decision4SM.ba_drcn_ind_req = 200; }, 67, "200"},
+      {"LongitudinalVelocity", [](SMMainObjects& o) { o.sm_VED4DPC.LongitudinalVelocity = 1.5F; }, 68, "1.5"},
+      {"Yawrate", [](SMMainObjects& o) { o.sm_VED4DPC.Yawrate = -0.25F; }, 73, "-0.25"},
+      {"object_id", [](SMMainObjects& o) { o.sm_ObjectTrim.object_id = 77; }, 74, "77"},
+      {"size_width", [](SMMainObjects& o) { o.sm_ObjectTrim.size_width = 2.5F; }, 86, "2.5"},
+      {"size_length", [](SMMainObjects& o) { o.sm_ObjectTrim.size_length = 4.5F; }, 0, "4.5"},
+      {"lane_id", [](SMMainObjects& o) { o.sm_LaneInfo.lane_id = 3; }, 87, "3"},
+      {"lane_type", [](SMMainObjects& o) { o.sm_LaneInfo.lane_type = 9; }, 93, "9"},
+      {"rm_egolftlne_id", [](SMMainObjects& o) { o.sm_LeftLine.rm_egolftlne_id = 11; }, 94, "11"},
+      {"rm_lftlnesnsrsource", [](SMMainObjects& o) { o.sm_LeftLine.rm_lftlnesnsrsource = 12; }, 98, "12"},
+      {"rm_rdedgelft_id", [](SMMainObjects& o) { o.sm_LeftRoadEdge.rm_rdedgelft_id = 13; }, 99, "13"},
+      {"rm_lftrdedgesnsrsource", [](SMMainObjects& o) { o.sm_LeftRoadEdge.rm_lftrdedgesnsrsource = 14; }, 101, "14"},
+      {"valid", [](SMMainObjects& o) { o.sm_ODDInfo.valid = true; }, 102, "1"},
+      {"end_offset", [](SMMainObjects& o) { o.sm_ODDInfo.end_offset = 0.125; }, 107, "0.125"},
+      {"c0_llne", [](SMMainObjects& o) { o.sm_RMEgoLftLnegeometry.c0_llne = 1.75F; }, 108, "1.75"},
+      {"valid_llne", [](SMMainObjects& o) { o.sm_RMEgoLftLnegeometry.valid_llne = true; }, 115, "1"},
+      {"c0_rlne", [](SMMainObjects& o) { o.sm_RMEgoRgtLnegeometry.c0_rlne = 2.75F; }, 116, "2.75"},
+      {"valid_rlne", [](SMMainObjects& o) { o.sm_RMEgoRgtLnegeometry.valid_rlne = true; }, 123, "1"},
+      {"c0_lrdedge", [](SMMainObjects& o) { o.sm_RMRdEdgeLftgeometry.c0_lrdedge = 3.75F; }, 124, "3.75"},
+      {"valid_lrdedge", [](SMMainObjects& o) { o.sm_RMRdEdgeLftgeometry.valid_lrdedge = true; }, 131, "1"},
+      {"c0_rrdedge", [](SMMainObjects& o) { o.sm_RMRdEdgeRgtgeometry.c0_rrdedge = 4.75F; }, 132, "4.75"},
+      {"valid_rrdedge", [](SMMainObjects& o) { o.sm_RMRdEdgeRgtgeometry.valid_rrdedge = true; }, 139, "1"},
+      {"rm_lne_crss", [](SMMainObjects& o) { o.sm_RMSMMessage.rm_lne_crss = 21; }, 140, "21"},
+      {"inavlts", [](SMMainObjects& o) { o.sm_RMSMMessage.inavlts = 22; }, 157, "22"},
+      {"rm_egorgtlne_id", [](SMMainObjects& o) { o.sm_RightLine.rm_egorgtlne_id = 23; }, 158, "23"},
+      {"rm_rgtlnesnsrsource", [](SMMainObjects& o) { o.sm_RightLine.rm_rgtlnesnsrsource = 24; }, 162, "24"},
+      {"rm_rdedgergt_id", [](SMMainObjects& o) { o.sm_RightRoadEdge.rm_rdedgergt_id = 25; }, 163, "25"},
+      {"rm_rgtrdedgesnsrsource", [](SMMainObjects& o) { o.sm_RightRoadEdge.rm_rgtrdedgesnsrsource = 26; }, 165,
+       "26"},
+      {"sm_lfcmfrtavlbhvr", [](SMMainObjects& o) { o.provide.sm_lfcmfrtavlbhvr = 27; }, 166, "27"},
+      {"sm_controlwaypoint_offset02", [](SMMainObjects& o) { o.provide.sm_controlwaypoint_offset02 = 5.5F; }, 190,
+       "5.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const auto sut = std::make_unique<SMMainObjects>();
+    c.set(*sut);
+    const std::string path = (dir / (std::string(c.field) + ".csv")).string();
+    sut->SMLogFile.open(path, std::ios_base::out);
+    ASSERT_TRUE(sut->SMLogFile.is_open());
+
+    WriteLine(*sut);
+
+    sut->SMLogFile.close();
+    const std::vector<std::string> columns = SplitColumns(SplitLines(ReadFile(path)).at(0));
+    ASSERT_EQ(columns.size(), 190U);
+    for (int column = 2; column <= 190; ++column) {
+      EXPECT_EQ(columns[column - 1], column == c.column ? c.text : "0") << "column " << column;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Test support: the list of every message record, a structural name for each field
 // type ("UInt8", "Array<dpc::LineGeometry,4>", "Vector<dpc::ObjectTrim>", "dpc::RMHeader")
-// and visitors that render or walk a record through enumerate.
+// and visitors that render or walk a record (through ara/core/record_walk.h).
 #ifndef TESTS_TYPES_RECORD_CATALOGUE_H_
 #define TESTS_TYPES_RECORD_CATALOGUE_H_
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ara/core/array.h"
+#include "ara/core/record_walk.h"
 #include "ara/core/string.h"
 #include "ara/core/vector.h"
 
@@ -169,19 +170,13 @@ template <typename R>
 std::vector<std::string> FieldTypes(R& record)
 {
     TypeRecorder recorder;
-    record.enumerate(recorder);
+    ara::core::record::ForEachField(record, recorder);
     return recorder.types;
 }
 
-template <typename T, typename = void>
-struct IsRecord : std::false_type {};
-template <typename T>
-struct IsRecord<T, std::void_t<decltype(T::IsPlane())>> : std::true_type {};
-
-// Walks a value down to its scalars, through enumerate for records and element by
-// element for arrays and lists, and notes every scalar that is not zero or false
-// and every list or string that is not empty.
-class ZeroWalker {
+// Walks a value down to its scalars and notes every scalar that is not zero or
+// false and every list or string that is not empty.
+class ZeroWalker : public ara::core::record::Visitor {
 public:
     std::size_t scalars = 0;
     std::vector<std::string> faults;
@@ -189,52 +184,54 @@ public:
     template <typename T>
     void operator()(T& value)
     {
-        Walk(value);
+        ara::core::record::Walk(value, *this);
     }
-
-private:
-    std::vector<std::string> path_;
 
     template <typename T>
-    void Walk(T& value)
+    void Scalar(T& value)
     {
-        if constexpr (IsRecord<T>::value) {
-            std::size_t index = 0;
-            auto visit = [this, &index](auto& field) {
-                path_.push_back(std::to_string(index++));
-                Walk(field);
-                path_.pop_back();
-            };
-            value.enumerate(visit);
-        } else if constexpr (std::is_arithmetic<T>::value) {
-            ++scalars;
-            if (value != T{}) {
-                Fault("non-zero scalar");
-            }
-        } else if constexpr (std::is_same<T, String>::value) {
-            if (!value.empty()) {
-                Fault("non-empty string");
-            }
-        } else {
-            WalkSequence(value);
-        }
-    }
-
-    template <typename T, std::size_t N>
-    void WalkSequence(ara::core::Array<T, N>& values)
-    {
-        for (auto& element : values) {
-            Walk(element);
+        ++scalars;
+        if (value != T{}) {
+            Fault("non-zero scalar");
         }
     }
 
     template <typename T>
-    void WalkSequence(ara::core::Vector<T>& values)
+    void Text(T& value)
+    {
+        if (!value.empty()) {
+            Fault("non-empty string");
+        }
+    }
+
+    // Fields are walked one by one to know each one's place.
+    template <typename R, typename Descend>
+    void Record(R& record, Descend&&)
+    {
+        std::size_t index = 0;
+        ara::core::record::ForEachField(record, [this, &index](auto& field) {
+            path_.push_back(std::to_string(index++));
+            ara::core::record::Walk(field, *this);
+            path_.pop_back();
+        });
+    }
+
+    // A list of a default record is empty; an array is walked element by element.
+    template <typename T, std::size_t N, typename Descend>
+    void Sequence(ara::core::Array<T, N>&, Descend&& descend)
+    {
+        descend();
+    }
+    template <typename T, typename Descend>
+    void Sequence(ara::core::Vector<T>& values, Descend&&)
     {
         if (!values.empty()) {
             Fault("non-empty list");
         }
     }
+
+private:
+    std::vector<std::string> path_;
 
     void Fault(const char* what)
     {

@@ -17,6 +17,7 @@
 #include "ara/com/com_error_domain.h"
 #include "ara/com/testing/test_binding.h"
 #include "ara/core/error_code.h"
+#include "ara/core/record_walk.h"
 #include "ara/log/common.h"
 #include "ara/log/logging.h"
 #include "ara/log/testing/capturing_sink.h"
@@ -24,86 +25,67 @@
 
 namespace wrapper_test {
 
-template <typename T, typename = void>
-struct IsRecord : std::false_type {};
-template <typename T>
-struct IsRecord<T, std::void_t<decltype(T::IsPlane())>> : std::true_type {};
-
-// Walks a record with enumerate, nested records, arrays and lists included,
-// and writes every scalar in field order.
-class RecordPrinter {
+// Writes every scalar and text of a record in field order, nested records in
+// braces, arrays and lists in brackets.
+class RecordPrinter : public ara::core::record::Visitor {
  public:
   template <typename T>
-  void operator()(T& value) {
-    Print(value);
+  void Scalar(T& value) {
+    if constexpr (std::is_floating_point<T>::value) {
+      out_ << value << ',';
+    } else {
+      out_ << static_cast<long long>(value) << ',';
+    }
+  }
+  template <typename T>
+  void Text(T& value) {
+    out_ << '"' << value << "\",";
+  }
+  template <typename R, typename Descend>
+  void Record(R&, Descend&& descend) {
+    out_ << '{';
+    descend();
+    out_ << '}';
+  }
+  template <typename S, typename Descend>
+  void Sequence(S&, Descend&& descend) {
+    out_ << '[';
+    descend();
+    out_ << ']';
   }
   std::string Text() const { return out_.str(); }
 
  private:
-  template <typename T>
-  void Print(T& value) {
-    if constexpr (std::is_enum<T>::value) {
-      out_ << static_cast<long long>(value) << ',';
-    } else if constexpr (std::is_floating_point<T>::value) {
-      out_ << value << ',';
-    } else if constexpr (std::is_arithmetic<T>::value) {
-      out_ << static_cast<long long>(value) << ',';
-    } else if constexpr (std::is_same<T, std::string>::value) {
-      out_ << '"' << value << "\",";
-    } else if constexpr (IsRecord<T>::value) {
-      out_ << '{';
-      value.enumerate(*this);
-      out_ << '}';
-    } else {
-      out_ << '[';
-      for (auto& element : value) {
-        Print(element);
-      }
-      out_ << ']';
-    }
-  }
-
   std::ostringstream out_;
 };
 
 // The whole record as text: two records are equal when their texts are.
 template <typename Record>
-std::string RecordText(Record record) {
+std::string RecordText(const Record& record) {
   RecordPrinter printer;
-  record.enumerate(printer);
+  ara::core::record::Walk(record, printer);
   return printer.Text();
 }
 
-// Gives every scalar field (nested ones included) a distinct non-zero value
-// derived from `seed`; lists keep their length.
-class RecordFiller {
+// Gives every scalar and text (nested ones included) a distinct non-zero
+// value derived from `seed`; lists keep their length.
+class RecordFiller : public ara::core::record::Visitor {
  public:
   explicit RecordFiller(unsigned seed) : next_(seed) {}
   template <typename T>
-  void operator()(T& value) {
-    Fill(value);
+  void Scalar(T& value) {
+    if constexpr (std::is_same<T, bool>::value) {
+      value = true;
+    } else {
+      value = static_cast<T>(1U + (next_++ % 100U));
+    }
+  }
+  template <typename T>
+  void Text(T& value) {
+    value = "s" + std::to_string(next_++);
   }
 
  private:
-  template <typename T>
-  void Fill(T& value) {
-    if constexpr (std::is_same<T, bool>::value) {
-      value = true;
-    } else if constexpr (std::is_enum<T>::value) {
-      value = static_cast<T>(1);
-    } else if constexpr (std::is_arithmetic<T>::value) {
-      value = static_cast<T>(1U + (next_++ % 100U));
-    } else if constexpr (std::is_same<T, std::string>::value) {
-      value = "s" + std::to_string(next_++);
-    } else if constexpr (IsRecord<T>::value) {
-      value.enumerate(*this);
-    } else {
-      for (auto& element : value) {
-        Fill(element);
-      }
-    }
-  }
-
   unsigned next_;
 };
 
@@ -111,7 +93,7 @@ template <typename Record>
 Record FilledRecord(unsigned seed) {
   Record record{};
   RecordFiller filler(seed);
-  record.enumerate(filler);
+  ara::core::record::Walk(record, filler);
   return record;
 }
 
