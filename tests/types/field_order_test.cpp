@@ -1,35 +1,31 @@
-// Field order, names and types of the records, checked against hand-written tables
-// and against the service description the headers are generated from.
+// Field order, names, types and places of the records, checked against hand-written
+// tables (the service description's view is in record_description_test.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "record_catalogue.h"
 
 namespace dpc_test {
 namespace {
 
+// Literals only, so that the long tables below stay cheap to compile.
 struct FieldGolden {
-    std::string name;
-    std::string type;
+    const char* name;
+    const char* type;
     std::size_t offset;
 };
 
 template <typename R, typename M>
-FieldGolden Field(const char* name, const char* type, M R::*member)
+FieldGolden Field(const R& probe, const char* name, const char* type, M R::*member)
 {
-    const auto probe = std::make_unique<R>();
-    const char* base = reinterpret_cast<const char*>(probe.get());
-    return {name, type, static_cast<std::size_t>(reinterpret_cast<const char*>(&((*probe).*member)) - base)};
+    const char* base = reinterpret_cast<const char*>(&probe);
+    return {name, type, static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*member)) - base)};
 }
 
 // Notes where each visited field lies in the record and what type it has.
@@ -62,9 +58,14 @@ RecordCase Case(const char* record, std::vector<FieldGolden> fields)
     return {record, visit, std::move(fields)};
 }
 
-// A record's golden fields; F names one field of it.
-#define CASE(Record, ...) [] { using R = Record; return Case<R>(#Record, {__VA_ARGS__}); }()
-#define F(name, type) Field(#name, type, &R::name)
+// A record's golden fields; F names one field of it, found in one default record.
+#define CASE(Record, ...)                                 \
+    [] {                                                  \
+        using R = Record;                                 \
+        const auto probe = std::make_unique<R>();         \
+        return Case<R>(#Record, {__VA_ARGS__});           \
+    }()
+#define F(name, type) Field(*probe, #name, type, &R::name)
 // The eight fields of a lane-line or road-edge segment, named with their suffix.
 #define SEGMENT(sfx)                                                                              \
     F(c0_##sfx, "Float"), F(c1_##sfx, "Float"), F(c2_##sfx, "Float"), F(c3_##sfx, "Float"),        \
@@ -181,7 +182,7 @@ void ExpectVisitsMatchGolden(const RecordCase& c)
     std::vector<std::string> expected;
     std::map<std::size_t, std::string> name_at;
     for (const auto& f : c.fields) {
-        expected.push_back(f.name + ":" + f.type);
+        expected.push_back(std::string(f.name) + ":" + f.type);
         name_at[f.offset] = f.name;
     }
     std::vector<std::string> visited;
@@ -206,162 +207,6 @@ TEST(FieldOrder, PaddingMatrixAndNestedRecordsVisitInDeclaredOrder)
     for (const auto& c : TrickyRecordCases()) {
         ExpectVisitsMatchGolden(c);
     }
-}
-
-// The service description, read independently of the generator: each type name
-// resolved to the structural name TypeName gives.
-class Description {
-public:
-    Description()
-    {
-        std::ifstream in(DPC_DESCRIPTION_PATH);
-        raw_ = nlohmann::json::parse(in);
-        for (const char* section : {"scalars", "arrays", "vectors", "matrices", "records"}) {
-            for (const auto& entry : raw_.at(section)) {
-                const std::string ns = entry.value("namespace", "");
-                entries_[ns.empty() ? entry.at("name").get<std::string>() : ns + "::" + entry.at("name").get<std::string>()] =
-                    {section, entry};
-            }
-        }
-    }
-
-    std::vector<std::string> RecordNames() const
-    {
-        std::vector<std::string> names;
-        for (const auto& [name, entry] : entries_) {
-            if (entry.first == "records") {
-                names.push_back(name);
-            }
-        }
-        return names;
-    }
-
-    std::size_t EventCount() const { return raw_.at("service").at("events").size(); }
-
-    std::vector<std::string> FieldTypes(const std::string& record) const
-    {
-        std::vector<std::string> types;
-        for (const auto& field : Entry(record).at("fields")) {
-            types.push_back(Structural(field.at("type")));
-        }
-        return types;
-    }
-
-    bool PlaneByRule(const std::string& record) const
-    {
-        for (const auto& field : Entry(record).at("fields")) {
-            std::string type = field.at("type");
-            if (Section(type) == "arrays") {
-                type = Entry(type).at("element");
-            }
-            if (Section(type) != "scalars" || Structural(type) == "String") {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool OwnsStorage(const std::string& type) const
-    {
-        const auto& section = Section(type);
-        const auto& entry = Entry(type);
-        if (section == "vectors") {
-            return true;
-        }
-        if (section == "scalars") {
-            return Structural(type) == "String";
-        }
-        if (section == "arrays") {
-            return OwnsStorage(entry.at("element"));
-        }
-        if (section == "matrices") {
-            return OwnsStorage(entry.at("row"));
-        }
-        for (const auto& field : entry.at("fields")) {
-            if (OwnsStorage(field.at("type"))) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    nlohmann::json raw_;
-    std::map<std::string, std::pair<std::string, nlohmann::json>> entries_;
-
-    const std::string& Section(const std::string& type) const { return entries_.at(type).first; }
-    const nlohmann::json& Entry(const std::string& type) const { return entries_.at(type).second; }
-
-    std::string Structural(const std::string& type) const
-    {
-        static const std::map<std::string, std::string> kBuiltins = {
-            {"std::uint8_t", "UInt8"}, {"std::uint16_t", "UInt16"}, {"std::uint32_t", "UInt32"},
-            {"std::uint64_t", "UInt64"}, {"std::int8_t", "Int8"}, {"std::int32_t", "Int32"},
-            {"float", "Float"}, {"double", "Double"}, {"bool", "Boolean"}, {"ara::core::String", "String"}};
-        const auto& section = Section(type);
-        const auto& entry = Entry(type);
-        if (section == "scalars") {
-            const std::string target = entry.at("type");
-            return kBuiltins.count(target) != 0 ? kBuiltins.at(target) : Structural(target);
-        }
-        if (section == "arrays") {
-            return "Array<" + Structural(entry.at("element")) + "," + std::to_string(entry.at("size").get<int>()) + ">";
-        }
-        if (section == "matrices") {
-            return "Array<" + Structural(entry.at("row")) + "," + std::to_string(entry.at("rows").get<int>()) + ">";
-        }
-        if (section == "vectors") {
-            return "Vector<" + Structural(entry.at("element")) + ">";
-        }
-        return type;
-    }
-};
-
-TEST(FieldOrder, DescriptionHoldsEveryRecordAndEvent)
-{
-    const Description description;
-    std::vector<std::string> listed;
-    ForEachRecord([&](auto, const char* name) { listed.emplace_back(name); });
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed.size(), kRecordCount);
-    EXPECT_EQ(description.RecordNames(), listed);
-    EXPECT_EQ(description.EventCount(), 61U);
-}
-
-TEST(FieldOrder, EveryRecordVisitsTheFieldTypesOfTheDescription)
-{
-    const Description description;
-    ForEachRecord([&](auto tag, const char* name) {
-        using R = typename decltype(tag)::type;
-        SCOPED_TRACE(name);
-        auto sut = std::make_unique<R>();
-        EXPECT_EQ(FieldTypes(*sut), description.FieldTypes(name));
-    });
-}
-
-TEST(FieldOrder, IsPlaneIsTrueExactlyForScalarsAndScalarArrays)
-{
-    const Description description;
-    ForEachRecord([&](auto tag, const char* name) {
-        using R = typename decltype(tag)::type;
-        SCOPED_TRACE(name);
-        EXPECT_EQ(R::IsPlane(), description.PlaneByRule(name));
-    });
-}
-
-TEST(FieldOrder, RecordsWithoutListsOrStringsAreTriviallyCopyable)
-{
-    const Description description;
-    std::size_t owning = 0;
-    ForEachRecord([&](auto tag, const char* name) {
-        using R = typename decltype(tag)::type;
-        SCOPED_TRACE(name);
-        const bool owns = description.OwnsStorage(name);
-        owning += owns ? 1 : 0;
-        EXPECT_EQ(std::is_trivially_copyable<R>::value, !owns);
-    });
-    // Thirteen road-model, six waypoint and sensor records and Decision4SM.
-    EXPECT_EQ(owning, 20U);
 }
 
 }  // namespace

@@ -155,15 +155,19 @@ void ForEachRecord(Fun&& fun)
 #undef DPC_TEST_CALL
 }
 
-// Renders each visited field as its structural type name.
+// Renders each visited field as its structural type name. The name is built
+// through a pointer to its function, so that each record's walk stays a row
+// of calls instead of inlined text building (which made compiling slow).
 struct TypeRecorder {
     std::vector<std::string> types;
 
     template <typename T>
     void operator()(T&)
     {
-        types.push_back(TypeName<T>::Get());
+        Note(&TypeName<T>::Get);
     }
+
+    void Note(std::string (*name)()) { types.push_back(name()); }
 };
 
 template <typename R>
