@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -91,9 +92,9 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
   listener.SM4DecisionEvent.Subscribe(10U);
 
   SMMainObjects objects;
-  const std::string csvPath = ::testing::TempDir() + "e2e_SMLogFile.csv";
-  objects.SMLogFile.open(csvPath, std::ios::out | std::ios::trunc);
-  ASSERT_TRUE(objects.SMLogFile.is_open());
+  std::remove((::testing::TempDir() + "e2e_SMLogFile.csv").c_str());  // a file of an earlier run
+  ASSERT_TRUE(objects.SMLogFile.create(::testing::TempDir() + "e2e_SMLogFile.csv"));
+  const std::string csvPath = objects.SMLogFile.name();
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
   GeneralWrapper gw(wrapper_test::TestLog());
   SMPorts ports(gw);
