@@ -1,5 +1,6 @@
 // Runs the real dpc_sm executable in a temporary directory, stops it with
-// SIGTERM, and checks its console log and its CSV data log.
+// SIGTERM, and checks its console log and its CSV data log, also when it
+// starts with standard descriptors closed and when two start at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -105,24 +106,61 @@ class TempDir {
   std::string path_;
 };
 
+// The data-log files in `dir`.
+std::vector<std::string> CsvFilesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& name : FilesIn(dir)) {
+    if (name.rfind("SMLogFile", 0) == 0) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// Lines of `csv` (each ending in "\n"); -1 when the text ends in a torn line.
+int CountLines(const std::string& csv) {
+  if (!csv.empty() && csv.back() != '\n') {
+    return -1;
+  }
+  return static_cast<int>(std::count(csv.begin(), csv.end(), '\n'));
+}
+
+// Every line of `csv` is a whole data-log line: 190 values, each followed by ",".
+void ExpectOnlyDataLogLines(const std::string& csv) {
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv.back(), '\n');
+  std::stringstream in(csv);
+  int lineNumber = 0;
+  for (std::string line; std::getline(in, line);) {
+    SCOPED_TRACE("line " + std::to_string(++lineNumber) + ": " + line.substr(0, 80));
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 190);  // the first foreign line is enough
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), ',');
+  }
+}
+
 class ProcessTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+    for (const pid_t pid : pids_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
   }
 
   // Starts the program in `dir` with its standard output and error in files
-  // there, with the log's daemon pipe there and the built-in deployment.
-  void Start(const std::string& dir) {
+  // there (or closed, as listed in `closed`), with the log's daemon pipe there
+  // and the built-in deployment. Returns its process id.
+  pid_t Start(const std::string& dir, const std::vector<int>& closed = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir + "/console.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir + "/stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    for (const int fd : closed) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -139,45 +177,42 @@ class ProcessTest : public ::testing::Test {
     envp.push_back(nullptr);
     std::string program = DPC_SM_PATH;
     char* argv[] = {program.data(), nullptr};
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(rc, 0) << std::strerror(rc);
+    EXPECT_EQ(rc, 0) << std::strerror(rc);
+    if (rc == 0) {
+      pids_.push_back(pid);
+    }
+    return rc == 0 ? pid : -1;
   }
 
   // Sends SIGTERM and waits for the end; returns the wait status.
-  int Stop() {
-    kill(pid_, SIGTERM);
+  int Stop(pid_t pid) {
+    kill(pid, SIGTERM);
     int status = 0;
-    const bool ended = wrapper_test::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
+    const bool ended = wrapper_test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
                                                std::chrono::milliseconds(10000));
     if (ended) {
-      pid_ = -1;
+      pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
     }
     return ended ? status : -1;
   }
 
-  pid_t pid_ = -1;
+  std::vector<pid_t> pids_;
 };
 
 TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) {
   TempDir dir;
   ASSERT_FALSE(dir.Path().empty());
-  auto csvFiles = [&] {
-    std::vector<std::string> found;
-    for (const auto& name : FilesIn(dir.Path())) {
-      if (name.rfind("SMLogFile", 0) == 0) {
-        found.push_back(name);
-      }
-    }
-    return found;
-  };
+  auto csvFiles = [&] { return CsvFilesIn(dir.Path()); };
   std::vector<std::string> expected = {"Let's produce some SM data..."};
   for (const auto& record : wrapper_test::PortStartUpRecords()) {
     expected.push_back(record.substr(record.find('|', record.find('|') + 1) + 1));  // drop "level|function|"
   }
 
   const std::time_t startedAt = std::time(nullptr);
-  Start(dir.Path());
+  const pid_t pid = Start(dir.Path());
   // Run until start-up is logged and some cycles have written their lines.
   const bool running = wrapper_test::WaitUntil(
       [&] {
@@ -190,7 +225,7 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
                std::count(csv.begin(), csv.end(), '\n') >= 20;
       },
       std::chrono::milliseconds(20000));
-  const int status = Stop();
+  const int status = Stop(pid);
 
   ASSERT_TRUE(running) << ReadFile(dir.Path() + "/console.txt") << ReadFile(dir.Path() + "/stderr.txt");
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -216,17 +251,72 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   named.tm_isdst = -1;
   EXPECT_LE(std::abs(std::difftime(std::mktime(&named), startedAt)), 5.0) << files[0];
   const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
-  ASSERT_FALSE(csv.empty());
-  EXPECT_EQ(csv.back(), '\n');
-  std::stringstream in(csv);
-  int lineNumber = 0;
-  for (std::string line; std::getline(in, line);) {
-    SCOPED_TRACE("line " + std::to_string(++lineNumber));
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 190);
-    ASSERT_FALSE(line.empty());
-    EXPECT_EQ(line.back(), ',');
+  ExpectOnlyDataLogLines(csv);
+  EXPECT_GE(CountLines(csv), 20);
+}
+
+// Run until the data-log files in `dir` hold at least `lines` lines each.
+bool RunsUntilEachCsvHolds(const std::string& dir, std::size_t files, int lines) {
+  return wrapper_test::WaitUntil(
+      [&] {
+        const auto found = CsvFilesIn(dir);
+        return found.size() == files && std::all_of(found.begin(), found.end(), [&](const std::string& name) {
+                 return CountLines(ReadFile(dir + "/" + name)) >= lines;
+               });
+      },
+      std::chrono::milliseconds(20000));
+}
+
+TEST_F(ProcessTest, StartedWithAStandardDescriptorClosedTheCsvHoldsOnlyItsOwnLines) {
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {
+      {"standard output closed", {STDOUT_FILENO}},
+      {"standard error closed", {STDERR_FILENO}},
+      {"all three closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+
+    const pid_t pid = Start(dir.Path(), c.closed);
+    // Past start-up, whose log lines would have landed in the file.
+    const bool running = RunsUntilEachCsvHolds(dir.Path(), 1U, 30);
+    const int status = Stop(pid);
+
+    ASSERT_TRUE(running) << ReadFile(dir.Path() + "/stderr.txt");
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ExpectOnlyDataLogLines(ReadFile(dir.Path() + "/" + CsvFilesIn(dir.Path()).at(0)));
   }
-  EXPECT_GE(lineNumber, 20);
+}
+
+TEST_F(ProcessTest, TwoStartsInOneDirectoryWithinOneSecondWriteTwoWholeFiles) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+
+  const pid_t first = Start(dir.Path());
+  const pid_t second = Start(dir.Path());
+  const bool running = RunsUntilEachCsvHolds(dir.Path(), 2U, 30);
+  const int firstStatus = Stop(first);
+  const int secondStatus = Stop(second);
+
+  ASSERT_TRUE(running) << ReadFile(dir.Path() + "/stderr.txt");
+  EXPECT_TRUE(WIFSIGNALED(firstStatus) && WIFSIGNALED(secondStatus));
+  const auto files = CsvFilesIn(dir.Path());
+  ASSERT_EQ(files.size(), 2U);
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    // The dated name, or, taken by the other start, the same with "_2" before ".csv".
+    EXPECT_TRUE(IsDatedCsvName(name) || (name.size() > 6 && name.compare(name.size() - 6, 6, "_2.csv") == 0 &&
+                                         IsDatedCsvName(name.substr(0, name.size() - 6) + ".csv")));
+    const std::string csv = ReadFile(dir.Path() + "/" + name);
+    ExpectOnlyDataLogLines(csv);
+    EXPECT_GE(CountLines(csv), 30);
+  }
 }
 
 }  // namespace
