@@ -20,6 +20,7 @@
 #include "SMDataLog.h"
 #include "SM_Itg.h"
 #include "ara/log/testing/capturing_sink.h"
+#include "test_support/files.h"
 #include "wrapper_test_support.h"
 
 namespace {
@@ -92,9 +93,9 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
   listener.SM4DecisionEvent.Subscribe(10U);
 
   SMMainObjects objects;
-  std::remove((::testing::TempDir() + "e2e_SMLogFile.csv").c_str());  // a file of an earlier run
-  ASSERT_TRUE(objects.SMLogFile.create(::testing::TempDir() + "e2e_SMLogFile.csv"));
-  const std::string csvPath = objects.SMLogFile.name();
+  const test_support::TempDir dir("dpc_e2e_");
+  const std::string csvPath = dir.Path() + "/SMLogFile.csv";
+  ASSERT_TRUE(objects.SMLogFile.create(csvPath));
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
   GeneralWrapper gw(wrapper_test::TestLog());
   SMPorts ports(gw);

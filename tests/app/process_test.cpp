@@ -4,38 +4,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/wait_until.h"
 #include "wrapper_test_support.h"
-
-extern char** environ;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test_support::ReadFile;
 
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -89,23 +79,6 @@ std::vector<std::string> ConsoleTexts(const std::string& console) {
   return texts;
 }
 
-// A temporary working directory, removed with its files.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "dpc_sm_run_XXXXXX";
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The data-log files in `dir`.
 std::vector<std::string> CsvFilesIn(const std::string& dir) {
   std::vector<std::string> found;
@@ -139,101 +112,62 @@ void ExpectOnlyDataLogLines(const std::string& csv) {
   }
 }
 
-class ProcessTest : public ::testing::Test {
+// The program runs as a child of the fixture, in the fixture's directory.
+class ProcessTest : public test_support::ChildProcessTest {
  protected:
-  void TearDown() override {
-    for (const pid_t pid : pids_) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+  // Starts dpc_sm in `dir` with the log's daemon pipe there and the built-in
+  // deployment; its standard output and error go to `name`.out and .err there
+  // unless they are among `closed`.
+  test_support::ChildProcess& StartProgram(const std::string& name, const std::string& dir,
+                                           const std::vector<int>& closed = {}) {
+    test_support::ChildOptions options({DPC_SM_PATH});
+    options.environment = {"DLT_PIPE_DIR=" + dir};
+    options.unset = {"ARA_COM_CONFIG"};
+    options.workingDirectory = dir;
+    options.closed = closed;
+    return StartChild(name, options);
   }
-
-  // Starts the program in `dir` with its standard output and error in files
-  // there (or closed, as listed in `closed`), with the log's daemon pipe there
-  // and the built-in deployment. Returns its process id.
-  pid_t Start(const std::string& dir, const std::vector<int>& closed = {}) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir + "/console.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir + "/stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    for (const int fd : closed) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    }
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("ARA_COM_CONFIG=", 0) != 0 && entry.rfind("DLT_PIPE_DIR=", 0) != 0) {
-        env.push_back(entry);
-      }
-    }
-    env.push_back("DLT_PIPE_DIR=" + dir);
-    std::vector<char*> envp;
-    for (auto& entry : env) {
-      envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = DPC_SM_PATH;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0) << std::strerror(rc);
-    if (rc == 0) {
-      pids_.push_back(pid);
-    }
-    return rc == 0 ? pid : -1;
-  }
-
-  // Sends SIGTERM and waits for the end; returns the wait status.
-  int Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    const bool ended = wrapper_test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                               std::chrono::milliseconds(10000));
-    if (ended) {
-      pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
-    }
-    return ended ? status : -1;
-  }
-
-  std::vector<pid_t> pids_;
 };
 
 TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  auto csvFiles = [&] { return CsvFilesIn(dir.Path()); };
+  const std::string dir = Dir().Path();
+  auto csvFiles = [&] { return CsvFilesIn(dir); };
   std::vector<std::string> expected = {"Let's produce some SM data..."};
   for (const auto& record : wrapper_test::PortStartUpRecords()) {
     expected.push_back(record.substr(record.find('|', record.find('|') + 1) + 1));  // drop "level|function|"
   }
 
   const std::time_t startedAt = std::time(nullptr);
-  const pid_t pid = Start(dir.Path());
+  // Standard output and error in files there, the log's daemon pipe there,
+  // and the built-in deployment.
+  test_support::ChildOptions options({DPC_SM_PATH});
+  options.environment = {"DLT_PIPE_DIR=" + dir};
+  options.unset = {"ARA_COM_CONFIG"};
+  options.workingDirectory = dir;
+  options.outputPath = dir + "/console.txt";
+  options.errorPath = dir + "/stderr.txt";
+  test_support::ChildProcess& sut = StartChild("dpc_sm", options);
   // Run until start-up is logged and some cycles have written their lines.
-  const bool running = wrapper_test::WaitUntil(
+  const bool running = test_support::WaitUntil(
       [&] {
         const auto files = csvFiles();
         if (files.size() != 1U) {
           return false;
         }
-        const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
-        return ConsoleTexts(ReadFile(dir.Path() + "/console.txt")).size() >= expected.size() &&
+        const std::string csv = ReadFile(dir + "/" + files[0]);
+        return ConsoleTexts(ReadFile(dir + "/console.txt")).size() >= expected.size() &&
                std::count(csv.begin(), csv.end(), '\n') >= 20;
       },
       std::chrono::milliseconds(20000));
-  const int status = Stop(pid);
+  const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
-  ASSERT_TRUE(running) << ReadFile(dir.Path() + "/console.txt") << ReadFile(dir.Path() + "/stderr.txt");
+  ASSERT_TRUE(running) << ReadFile(dir + "/console.txt") << ReadFile(dir + "/stderr.txt");
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   // Sanitizer builds report a fault of the run on standard error.
-  EXPECT_THAT(ReadFile(dir.Path() + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
+  EXPECT_THAT(ReadFile(dir + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
 
-  const auto texts = ConsoleTexts(ReadFile(dir.Path() + "/console.txt"));
+  const auto texts = ConsoleTexts(ReadFile(dir + "/console.txt"));
   ASSERT_GE(texts.size(), expected.size());
   EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(expected.size())),
               ::testing::ElementsAreArray(expected));
@@ -250,14 +184,14 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   named.tm_mon -= 1;
   named.tm_isdst = -1;
   EXPECT_LE(std::abs(std::difftime(std::mktime(&named), startedAt)), 5.0) << files[0];
-  const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
+  const std::string csv = ReadFile(dir + "/" + files[0]);
   ExpectOnlyDataLogLines(csv);
   EXPECT_GE(CountLines(csv), 20);
 }
 
-// Run until the data-log files in `dir` hold at least `lines` lines each.
+// Run until the data-log files in `dir` are `files` and hold at least `lines` lines each.
 bool RunsUntilEachCsvHolds(const std::string& dir, std::size_t files, int lines) {
-  return wrapper_test::WaitUntil(
+  return test_support::WaitUntil(
       [&] {
         const auto found = CsvFilesIn(dir);
         return found.size() == files && std::all_of(found.begin(), found.end(), [&](const std::string& name) {
@@ -273,47 +207,47 @@ TEST_F(ProcessTest, StartedWithAStandardDescriptorClosedTheCsvHoldsOnlyItsOwnLin
     std::vector<int> closed;
   };
   const Case cases[] = {
-      {"standard output closed", {STDOUT_FILENO}},
-      {"standard error closed", {STDERR_FILENO}},
-      {"all three closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+      {"stdout_closed", {STDOUT_FILENO}},
+      {"stderr_closed", {STDERR_FILENO}},
+      {"all_closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    ASSERT_FALSE(dir.Path().empty());
+    const std::string dir = (Dir() / c.name).string();
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
 
-    const pid_t pid = Start(dir.Path(), c.closed);
+    test_support::ChildProcess& sut = StartProgram(c.name, dir, c.closed);
     // Past start-up, whose log lines would have landed in the file.
-    const bool running = RunsUntilEachCsvHolds(dir.Path(), 1U, 30);
-    const int status = Stop(pid);
+    const bool running = RunsUntilEachCsvHolds(dir, 1U, 30);
+    const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
-    ASSERT_TRUE(running) << ReadFile(dir.Path() + "/stderr.txt");
+    ASSERT_TRUE(running);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    ExpectOnlyDataLogLines(ReadFile(dir.Path() + "/" + CsvFilesIn(dir.Path()).at(0)));
+    ExpectOnlyDataLogLines(ReadFile(dir + "/" + CsvFilesIn(dir).at(0)));
   }
 }
 
 TEST_F(ProcessTest, TwoStartsInOneDirectoryWithinOneSecondWriteTwoWholeFiles) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
+  const std::string dir = (Dir() / "run").string();
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
 
-  const pid_t first = Start(dir.Path());
-  const pid_t second = Start(dir.Path());
-  const bool running = RunsUntilEachCsvHolds(dir.Path(), 2U, 30);
-  const int firstStatus = Stop(first);
-  const int secondStatus = Stop(second);
+  test_support::ChildProcess& first = StartProgram("first", dir);
+  test_support::ChildProcess& second = StartProgram("second", dir);
+  const bool running = RunsUntilEachCsvHolds(dir, 2U, 30);
+  const int firstStatus = first.Stop(SIGTERM, std::chrono::milliseconds(10000));
+  const int secondStatus = second.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
-  ASSERT_TRUE(running) << ReadFile(dir.Path() + "/stderr.txt");
+  ASSERT_TRUE(running);
   EXPECT_TRUE(WIFSIGNALED(firstStatus) && WIFSIGNALED(secondStatus));
-  const auto files = CsvFilesIn(dir.Path());
+  const auto files = CsvFilesIn(dir);
   ASSERT_EQ(files.size(), 2U);
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
     // The dated name, or, taken by the other start, the same with "_2" before ".csv".
     EXPECT_TRUE(IsDatedCsvName(name) || (name.size() > 6 && name.compare(name.size() - 6, 6, "_2.csv") == 0 &&
                                          IsDatedCsvName(name.substr(0, name.size() - 6) + ".csv")));
-    const std::string csv = ReadFile(dir.Path() + "/" + name);
+    const std::string csv = ReadFile(dir + "/" + name);
     ExpectOnlyDataLogLines(csv);
     EXPECT_GE(CountLines(csv), 30);
   }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ class SmDataLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSmItgForTest();
-    ASSERT_TRUE(objects.SMLogFile.create((dir.path() / "log.csv").string()));
+    ASSERT_TRUE(objects.SMLogFile.create((dir / "log.csv").string()));
   }
 
   // One cycle's line, inside the window.
@@ -86,7 +87,7 @@ TEST_F(SmDataLogFileTest, ALineThatDoesNotFitIsLeftOutWholeAndReportedOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SMMainObjects sut;
-    ASSERT_TRUE(sut.SMLogFile.create((dir.path() / "full.csv").string()));
+    ASSERT_TRUE(sut.SMLogFile.create((dir / "full.csv").string()));
     g_room = c.room;
     g_error = c.error;
     sut.SMLogFile.set_write_function(WriteToSmallDisk);
@@ -131,9 +132,9 @@ TEST_F(SmDataLogFileTest, AnInterruptedWriteGoesOn) {
 }
 
 TEST_F(SmDataLogFileTest, TakenNamesGetANumberBeforeTheExtension) {
-  const fs::path base = dir.path() / "taken.csv";
+  const fs::path base = dir / "taken.csv";
   std::ofstream(base) << "first\n";
-  std::ofstream(dir.path() / "taken_2.csv") << "second\n";
+  std::ofstream(dir / "taken_2.csv") << "second\n";
   std::vector<std::string> names;
   std::vector<SMDataLogFile> files(3);
 
@@ -144,24 +145,24 @@ TEST_F(SmDataLogFileTest, TakenNamesGetANumberBeforeTheExtension) {
 
   EXPECT_EQ(names, (std::vector<std::string>{"taken_3.csv", "taken_4.csv", "taken_5.csv"}));
   EXPECT_EQ(ReadFile(base), "first\n");
-  EXPECT_EQ(ReadFile(dir.path() / "taken_2.csv"), "second\n");
+  EXPECT_EQ(ReadFile(dir / "taken_2.csv"), "second\n");
   EXPECT_FALSE(files[0].create(base.string())) << "already open";
 }
 
 // On a real full disk: a tmpfs of 64 KiB, mounted by the test where it may (as root).
 TEST(SmDataLogFullDiskTest, EveryLineOnAFullTmpfsIsWholeAndLinesResumeWhenSpaceReturns) {
   const TempDir dir;
-  if (::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+  if (::mount("tmpfs", dir.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); the failing-write tests cover it";
   }
   struct Unmount {
-    const fs::path& path;
+    const std::string& path;
     ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{dir.path()};
-  std::ofstream(dir.path() / "filler") << std::string(16 * 1024, 'f');
+  } unmount{dir.Path()};
+  std::ofstream(dir / "filler") << std::string(16 * 1024, 'f');
   ResetSmItgForTest();
   SMMainObjects sut;
-  ASSERT_TRUE(sut.SMLogFile.create((dir.path() / "log.csv").string()));
+  ASSERT_TRUE(sut.SMLogFile.create((dir / "log.csv").string()));
 
   ::testing::internal::CaptureStderr();
   std::size_t size = 0;
@@ -181,7 +182,7 @@ TEST(SmDataLogFullDiskTest, EveryLineOnAFullTmpfsIsWholeAndLinesResumeWhenSpaceR
   EXPECT_NE(report.find("cannot be written (No space left on device)"), std::string::npos) << report;
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
 
-  fs::remove(dir.path() / "filler");
+  fs::remove(dir / "filler");
   logSMDataInWindow(sut, sut.SM_dataLoggingTimerStart);
   ExpectWholeLines(ReadFile(sut.SMLogFile.name()), static_cast<std::size_t>(cycles) + 1);
 }
@@ -251,7 +252,7 @@ TEST(SmStandardDescriptorsTest, ClosedStandardDescriptorsNeverCarryTheDataLog) {
     const TempDir dir;
     ResetSmItgForTest();
 
-    EXPECT_EQ(InChildWithClosed(c.closed, c.openFirst ? OpenThenWriteAroundALine : WriteAroundALine, dir.path()), 0);
+    EXPECT_EQ(InChildWithClosed(c.closed, c.openFirst ? OpenThenWriteAroundALine : WriteAroundALine, dir.Path()), 0);
   }
 }
 
@@ -265,7 +266,7 @@ TEST(SmStandardDescriptorsTest, OnlyClosedDescriptorsGetTheNullDevice) {
   const TempDir dir;
   ::testing::internal::CaptureStderr();  // standard error is a file, not the null device
 
-  const int status = InChildWithClosed({STDOUT_FILENO}, check, dir.path());
+  const int status = InChildWithClosed({STDOUT_FILENO}, check, dir.Path());
 
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <random>
@@ -176,7 +177,7 @@ class SmDataLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSmItgForTest();
-    file = dir.path() / "log.csv";
+    file = dir / "log.csv";
     ASSERT_TRUE(objects.SMLogFile.create(file.string()));
     ASSERT_TRUE(objects.SMLogFile.is_open());
   }
@@ -263,7 +264,7 @@ TEST_F(SmDataLogTest, WindowIncludesExactly120SecondsAndClosesForGoodAfter) {
 
 TEST(SmDataLogOpenTest, StartUpCreatesTheDatedFileInTheWorkingDirectory) {
   const TempDir dir;
-  const WorkingDirectory cwd(dir.path());
+  const WorkingDirectory cwd(dir.Path());
   const std::time_t before = std::time(nullptr);
   SMMainObjects objects;
   const double beforeStamp = getCurrentTimeStamp();
@@ -281,7 +282,7 @@ TEST(SmDataLogOpenTest, StartUpCreatesTheDatedFileInTheWorkingDirectory) {
 
 TEST(SmDataLogOpenTest, StartUpNeverTruncatesOrWritesAnExistingFile) {
   const TempDir dir;
-  const WorkingDirectory cwd(dir.path());
+  const WorkingDirectory cwd(dir.Path());
   const std::time_t now = std::time(nullptr);
   for (std::time_t t = now; t <= now + 3; ++t) std::ofstream(NameAt(t)) << "old content\n";
   SMMainObjects objects;
@@ -299,7 +300,7 @@ TEST(SmDataLogOpenTest, StartUpNeverTruncatesOrWritesAnExistingFile) {
 
 TEST(SmDataLogOpenTest, TwoStartsInOneSecondKeepBothFilesWhole) {
   const TempDir dir;
-  const WorkingDirectory cwd(dir.path());
+  const WorkingDirectory cwd(dir.Path());
   ResetSmItgForTest();
   SMMainObjects first;
   SMMainObjects second;
@@ -326,7 +327,7 @@ TEST(SmDataLogOpenTest, TwoStartsInOneSecondKeepBothFilesWhole) {
 
 TEST(SmDataLogOpenTest, UnwritableWorkingDirectoryLeavesTheCycleRunning) {
   const TempDir dir;
-  const fs::path gone = dir.path() / "gone";
+  const fs::path gone = dir / "gone";
   fs::create_directory(gone);
   const WorkingDirectory cwd(gone);
   fs::remove(gone);  // even root cannot create a file here
