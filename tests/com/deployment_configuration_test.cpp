@@ -216,8 +216,9 @@ TEST(DeploymentConfiguration, HostileFilesAreRefusedWithAShortErrorNamingTheFile
     EXPECT_LE(error.size(), file.Path().size() + 400 + 10) << error.substr(0, 1000);
     EXPECT_THAT(error, Not(HasSubstr(std::string(41, 'x'))));  // excerpts are cut to 40 characters
   }
-  // Reading a file of at most 1 MiB takes a few of them, not hundreds.
-  EXPECT_LE(PeakResidentKiB() - peakBefore, 32 * 1024);
+  // Reading files of at most 1 MiB takes a few of them (about 8 MiB for the whole table), not hundreds; the
+  // bound leaves room for a sanitizer build, which keeps freed memory in quarantine.
+  EXPECT_LE(PeakResidentKiB() - peakBefore, 96 * 1024);
 }
 
 TEST(DeploymentConfiguration, AFileOfExactlyTheLimitIsRead) {
