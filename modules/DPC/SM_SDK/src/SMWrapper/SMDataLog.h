@@ -27,8 +27,8 @@ double getCurrentTimeStamp();
 // The same for a given clock reading.
 double getCurrentTimeStamp(std::chrono::system_clock::time_point reading);
 
-// Appends one line of 190 values to *ptr_File (time stamp, SM_Itg_U, SM_Itg_Y, the messages, provide) with
-// one write, so that a process stopped from outside loses no finished line. No pointer may be null. A line
+// Appends one line of 190 values to *ptr_File (time stamp, SM_Itg_U, SM_Itg_Y, the messages, provide),
+// unbuffered, so that a process stopped from outside loses no finished line. No pointer may be null. A line
 // that cannot be written whole is left out whole (SMDataLogFile::write_line).
 void logSMData(SMDataLogFile* ptr_File, const dpc::Decision4SM* sm_Decision4SM, const dpc::VED4DPC* sm_VED4DPC,
                const dpc::ObjectTrim* sm_ObjectTrim, const dpc::LaneInfo* sm_LaneInfo,
