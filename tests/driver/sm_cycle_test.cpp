@@ -15,7 +15,7 @@ namespace {
 std::vector<double> Values(dpc::SM4Decision message) {
   std::vector<double> values;
   auto collect = [&values](auto& field) { values.push_back(static_cast<double>(field)); };
-  message.enumerate(collect);
+  ara::core::record::ForEachField(message, collect);
   return values;
 }
 
@@ -110,7 +110,7 @@ TEST_F(SmCycleTest, CounterWrapsAndTheCycleAtZeroOnlyInitialisesAgain) {
 TEST_F(SmCycleTest, EveryCycleLogsTheDecisionItHandedOver) {
   const TempDir dir;
   const auto file = dir / "cycle.csv";
-  objects.SMLogFile.open(file, std::ios_base::out);
+  ASSERT_TRUE(objects.SMLogFile.create(file.string()));
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
 
   for (int i = 0; i < 3; ++i) runSMCycle(objects, ports);

@@ -68,10 +68,11 @@ std::string RecordText(const Record& record) {
 }
 
 // Gives every scalar and text (nested ones included) a distinct non-zero
-// value derived from `seed`; lists keep their length.
+// value derived from `seed`; lists keep their length, except that empty lists
+// get `list_length` elements (nested lists too).
 class RecordFiller : public ara::core::record::Visitor {
  public:
-  explicit RecordFiller(unsigned seed) : next_(seed) {}
+  explicit RecordFiller(unsigned seed, std::size_t list_length = 0) : next_(seed), list_length_(list_length) {}
   template <typename T>
   void Scalar(T& value) {
     if constexpr (std::is_same<T, bool>::value) {
@@ -84,15 +85,27 @@ class RecordFiller : public ara::core::record::Visitor {
   void Text(T& value) {
     value = "s" + std::to_string(next_++);
   }
+  template <typename T, typename Descend>
+  void Sequence(ara::core::Vector<T>& list, Descend&& descend) {
+    if (list.empty()) {
+      list.resize(list_length_);
+    }
+    descend();
+  }
+  template <typename T, std::size_t N, typename Descend>
+  void Sequence(ara::core::Array<T, N>&, Descend&& descend) {
+    descend();
+  }
 
  private:
   unsigned next_;
+  std::size_t list_length_;
 };
 
 template <typename Record>
-Record FilledRecord(unsigned seed) {
+Record FilledRecord(unsigned seed, std::size_t list_length = 0) {
   Record record{};
-  RecordFiller filler(seed);
+  RecordFiller filler(seed, list_length);
   ara::core::record::Walk(record, filler);
   return record;
 }
