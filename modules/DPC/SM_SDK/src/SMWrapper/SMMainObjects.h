@@ -1,11 +1,11 @@
 // SMMainObjects: the objects that main keeps for the whole run (the fourteen received messages, the decision
-// message provide, the cycle counter and the CSV data log's stream and start time), held as one local.
+// message provide, the cycle counter and the CSV data log's file and start time), held as one local.
 #ifndef SM_MAIN_OBJECTS_H
 #define SM_MAIN_OBJECTS_H
 
 #include <cstdint>
-#include <fstream>
 
+#include "SMDataLogFile.h"
 #include "SM_PortTable.h"
 #include "dpc/impl_type_sm4decision.h"
 
@@ -23,7 +23,7 @@ struct SMMainObjects {
   std::uint32_t SM_run_counter = 0U;
 
   // CSV data log: opened by openSMDataLog, written and closed by the cycle's data-log step.
-  std::ofstream SMLogFile;
+  SMDataLogFile SMLogFile;
   double SM_dataLoggingTimerStart = 0.0;
 };
 #undef SM_DECLARE_RECEIVED_MESSAGE
