@@ -2,7 +2,9 @@
 // every binding: the in-process binding (as configured by default) and the
 // test binding.
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -685,3 +687,38 @@ TYPED_TEST(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
 }
 
 }  // namespace
+
+TEST(HandlerExceptions, AnExceptionFromAHandlerEndsTheProcess) {
+  // The runtime's platform threads do not survive a fork: run each case in a
+  // process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* handler;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"find-service handler",
+       [] {
+         const auto service = comtest::UniqueService();
+         Provider provider(service, "1");
+         ProxyAdapter::StartFindService(
+             [](ServiceHandleContainer<HandleType>, FindServiceHandle) { throw std::runtime_error("find failed"); },
+             service, InstanceSpecifier("test/any/Port"));
+         WaitUntil([] { return false; });
+       }},
+      {"receive handler",
+       [] {
+         const auto service = comtest::UniqueService();
+         Provider provider(service, "1");
+         Consumer consumer(service, "1");
+         consumer.small.SetReceiveHandler([] { throw std::runtime_error("receive failed"); });
+         consumer.small.Subscribe(1);
+         provider.Send(1);
+         WaitUntil([] { return false; });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    EXPECT_DEATH(c.run(), "terminate called after throwing");
+  }
+}
