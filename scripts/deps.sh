@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build python3 nlohmann-json3-dev libdlt-dev dlt-daemon dlt-tools
-          libgtest-dev libgmock-dev libbenchmark-dev cyclonedds-dev cyclonedds-tools iproute2)
+          libgtest-dev libgmock-dev libbenchmark-dev cyclonedds-dev cyclonedds-tools iproute2 clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

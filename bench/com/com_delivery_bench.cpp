@@ -1,10 +1,19 @@
 // In-process delivery of a small record and of the largest port record to 1
 // and 14 subscribers (the application subscribes 14 ports): the time from Send
-// until every receive handler has taken the sample, and the sender's own cost
-// of Allocate and Send into subscriptions without handlers.
+// until every receive handler has taken the sample, the sender's own cost of
+// Allocate and Send into subscriptions with and without receive handlers, and
+// as the anchor a raw condition-variable hand-off of a std::shared_ptr between
+// two threads. The summary after the table gives the ratios that matter:
+// send-to-handler against the hand-off, and the sender's cost with 14
+// subscribers against its cost with one.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +114,79 @@ void SendToReceiveHandler(benchmark::State& state) {
   state.counters["record_bytes"] = sizeof(Record);
 }
 
+// The anchor: one thread hands a freshly made record to another that waits on
+// a condition variable, then waits (as SendToReceiveHandler does) until the
+// other has taken it.
+template <typename Record>
+void RawConditionVariableHandOff(benchmark::State& state) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::shared_ptr<const Record> slot;
+  bool stopping = false;
+  std::atomic<std::int64_t> taken{0};
+  std::thread consumer([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stopping || slot != nullptr; });
+      if (stopping) {
+        return;
+      }
+      std::shared_ptr<const Record> sample = std::move(slot);
+      lock.unlock();
+      benchmark::DoNotOptimize(sample.get());
+      taken.fetch_add(1, std::memory_order_release);
+      sample.reset();
+      lock.lock();
+    }
+  });
+
+  std::int64_t expected = 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      slot = std::make_shared<const Record>();
+    }
+    wake.notify_one();
+    ++expected;
+    while (taken.load(std::memory_order_acquire) < expected) {
+      std::this_thread::yield();
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  wake.notify_one();
+  consumer.join();
+  state.SetItemsProcessed(state.iterations());
+  state.counters["record_bytes"] = sizeof(Record);
+}
+
+// The sender's time in Allocate and Send when every subscription has a
+// receive handler, as the application's do; the handlers run between the
+// timed sends.
+
+template <typename Record>
+void SenderCostWithHandlers(benchmark::State& state) {
+  const std::int64_t subscribers = state.range(0);
+  std::atomic<std::int64_t> taken{0};
+  Setup<Record> setup(subscribers, &taken);
+
+  std::int64_t expected = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    setup.event.Send(setup.event.Allocate());
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    expected += subscribers;
+    while (taken.load(std::memory_order_acquire) < expected) {
+      std::this_thread::yield();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["record_bytes"] = sizeof(Record);
+}
+
 template <typename Record>
 void AllocateAndSend(benchmark::State& state) {
   Setup<Record> setup(state.range(0), nullptr);
@@ -116,9 +198,78 @@ void AllocateAndSend(benchmark::State& state) {
   state.counters["record_bytes"] = sizeof(Record);
 }
 
+BENCHMARK_TEMPLATE(RawConditionVariableHandOff, SmallRecord)->UseRealTime();
+BENCHMARK_TEMPLATE(RawConditionVariableHandOff, dpc::RMSMMessage)->UseRealTime();
 BENCHMARK_TEMPLATE(SendToReceiveHandler, SmallRecord)->Arg(1)->Arg(14)->UseRealTime();
 BENCHMARK_TEMPLATE(SendToReceiveHandler, dpc::RMSMMessage)->Arg(1)->Arg(14)->UseRealTime();
+BENCHMARK_TEMPLATE(SenderCostWithHandlers, SmallRecord)->Arg(1)->Arg(14)->UseManualTime();
+BENCHMARK_TEMPLATE(SenderCostWithHandlers, dpc::RMSMMessage)->Arg(1)->Arg(14)->UseManualTime();
 BENCHMARK_TEMPLATE(AllocateAndSend, SmallRecord)->Arg(1)->Arg(14);
 BENCHMARK_TEMPLATE(AllocateAndSend, dpc::RMSMMessage)->Arg(1)->Arg(14);
 
+// The console table, then one line per ratio from the times of this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+  // Keeps each benchmark's real time per iteration: the median when the run
+  // has repetitions (--benchmark_repetitions), else the one measurement.
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        continue;
+      }
+      if (run.run_type == Run::RT_Iteration) {
+        times_.emplace(run.run_name.str(), run.GetAdjustedRealTime());
+      } else if (run.aggregate_name == "median") {
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const char* record : {"SmallRecord", "dpc::RMSMMessage"}) {
+      const std::string type = std::string("<") + record + ">";
+      PrintRatio("send-to-handler / raw hand-off", record, "SendToReceiveHandler" + type + "/1/",
+                 "RawConditionVariableHandOff" + type + "/", 2.0);
+      PrintRatio("sender cost 14 / 1 subscribers", record, "SenderCostWithHandlers" + type + "/14/",
+                 "SenderCostWithHandlers" + type + "/1/", 3.0);
+    }
+  }
+
+ private:
+  // The time of the one benchmark whose name starts with `prefix`, or 0.
+  double TimeOf(const std::string& prefix) const {
+    const auto found = times_.lower_bound(prefix);
+    return found != times_.end() && found->first.compare(0, prefix.size(), prefix) == 0 ? found->second : 0.0;
+  }
+
+  void PrintRatio(const char* what, const char* record, const std::string& measured, const std::string& anchor,
+                  double target) const {
+    const double m = TimeOf(measured);
+    const double a = TimeOf(anchor);
+    if (m <= 0.0 || a <= 0.0) {
+      return;  // filtered out of this run
+    }
+    const double ratio = m / a;
+    std::printf("ratio %-32s %-18s %6.2f (target <= %.0f: %s)\n", what, record, ratio, target,
+                ratio <= target ? "met" : "MISSED");
+  }
+
+  std::map<std::string, double> times_;
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,8 +2,12 @@
 // every binding: the in-process binding (as configured by default) and the
 // test binding.
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -164,6 +168,121 @@ TYPED_TEST(PubSubContract, StopFindServiceFromInsideTheHandlerEndsTheSearch) {
   ASSERT_TRUE(WaitUntil([&] { return witness.Last() == std::vector<std::string>{"1", "2"}; }));
   EXPECT_EQ(calls.load(), 1);
   ProxyAdapter::StopFindService(witnessHandle);
+}
+
+// Offers and withdraws one instance in a loop on a thread of its own (a
+// skeleton is used by one thread), counting the changes.
+class Flapper {
+ public:
+  Flapper(ara::com::ServiceIdentifierType service, std::string instance)
+      : service_(std::move(service)), instance_(std::move(instance)) {}
+  ~Flapper() { Stop(); }
+
+  // Returns once the instance has changed for the first time.
+  bool Start() {
+    thread_ = std::thread([this] {
+      Provider provider(service_, instance_);
+      while (running_) {
+        provider.adapter.StopOfferService();
+        provider.adapter.OfferService();
+        ++changes_;
+      }
+    });
+    return WaitUntil([&] { return changes_ > 0; });
+  }
+  void Stop() {
+    running_ = false;
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  int Changes() const { return changes_; }
+  // Waits until the instance has changed after `seen` changes, or the flapping ended.
+  void AwaitChangeAfter(int seen) const {
+    WaitUntil([&] { return changes_ > seen || !running_; });
+  }
+
+ private:
+  const ara::com::ServiceIdentifierType service_;
+  const std::string instance_;
+  std::atomic<bool> running_{true};
+  std::atomic<int> changes_{0};
+  std::thread thread_;
+};
+
+// Runs StartFindService on a thread of its own, so that a test ends even when
+// the call never returns in time.
+class BackgroundSearch {
+ public:
+  BackgroundSearch(const ara::com::ServiceIdentifierType& service, const InstanceSpecifier& specifier,
+                   ara::com::FindServiceHandler<HandleType> handler)
+      : thread_([this, service, specifier, handler] {
+          handle_ = ProxyAdapter::StartFindService(handler, service, specifier);
+          returned_ = true;
+        }) {}
+  ~BackgroundSearch() {
+    thread_.join();
+    ProxyAdapter::StopFindService(handle_);
+  }
+  bool AwaitReturn() const {
+    return WaitUntil([&] { return returned_.load(); });
+  }
+
+ private:
+  FindServiceHandle handle_;
+  std::atomic<bool> returned_{false};
+  std::thread thread_;
+};
+
+TYPED_TEST(PubSubContract, AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches) {
+  // The flapping search's handler is slower than the changes: there is a new
+  // report pending for it after each of its calls.
+  const auto flapping = comtest::UniqueService();
+  Flapper flapper(flapping, "1");
+  std::atomic<int> slowCalls{0};
+  const FindServiceHandle slow = ProxyAdapter::StartFindService(
+      [&](ServiceHandleContainer<HandleType>, FindServiceHandle) {
+        ++slowCalls;
+        flapper.AwaitChangeAfter(flapper.Changes());
+      },
+      flapping, this->anyPort_);
+  ASSERT_TRUE(flapper.Start());
+  ASSERT_TRUE(WaitUntil([&] { return slowCalls > 0; }));
+  Provider provider(this->service_, "7");
+  FindRecorder recorder;
+
+  bool returned = false;
+  {
+    BackgroundSearch sut(this->service_, this->anyPort_, recorder.Handler());
+    returned = sut.AwaitReturn();
+    const int callsSoFar = slowCalls;
+    EXPECT_TRUE(WaitUntil([&] { return slowCalls > callsSoFar; })) << "the flapping search is still served";
+    ProxyAdapter::StopFindService(slow);  // lets a stalled StartFindService return, so the test ends
+  }
+
+  EXPECT_TRUE(returned) << "StartFindService waited for another search's reports";
+  EXPECT_THAT(recorder.Reports(), ::testing::Contains(ElementsAre("7")));
+}
+
+TYPED_TEST(PubSubContract, StartFindServiceReturnsWhileItsOwnInstancesKeepChanging) {
+  // One instance is always there, so the first report is never empty.
+  Provider steady(this->service_, "1");
+  Flapper flapper(this->service_, "2");
+  ASSERT_TRUE(flapper.Start());
+  std::atomic<int> calls{0};
+
+  bool returned = false;
+  {
+    BackgroundSearch sut(this->service_, this->anyPort_, [&](ServiceHandleContainer<HandleType>, FindServiceHandle) {
+      ++calls;
+      flapper.AwaitChangeAfter(flapper.Changes());
+    });
+    returned = sut.AwaitReturn();
+    flapper.Stop();  // lets a stalled StartFindService return, so the test ends
+  }
+
+  EXPECT_TRUE(returned) << "StartFindService waited for the reports that kept coming";
+  EXPECT_GE(calls.load(), 1);
 }
 
 TYPED_TEST(PubSubContract, SearchWithoutConfiguredSpecifierAcceptsEveryInstance) {
@@ -568,3 +687,38 @@ TYPED_TEST(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
 }
 
 }  // namespace
+
+TEST(HandlerExceptions, AnExceptionFromAHandlerEndsTheProcess) {
+  // The runtime's platform threads do not survive a fork: run each case in a
+  // process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* handler;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"find-service handler",
+       [] {
+         const auto service = comtest::UniqueService();
+         Provider provider(service, "1");
+         ProxyAdapter::StartFindService(
+             [](ServiceHandleContainer<HandleType>, FindServiceHandle) { throw std::runtime_error("find failed"); },
+             service, InstanceSpecifier("test/any/Port"));
+         WaitUntil([] { return false; });
+       }},
+      {"receive handler",
+       [] {
+         const auto service = comtest::UniqueService();
+         Provider provider(service, "1");
+         Consumer consumer(service, "1");
+         consumer.small.SetReceiveHandler([] { throw std::runtime_error("receive failed"); });
+         consumer.small.Subscribe(1);
+         provider.Send(1);
+         WaitUntil([] { return false; });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    EXPECT_DEATH(c.run(), "terminate called after throwing");
+  }
+}

@@ -50,8 +50,9 @@ TEST_F(ChildRunTest, ChildGetsItsEnvironmentAndWorkingDirectoryAndEndsWithItsSta
   setenv("SUPPORT_TEST_UNSET", "present", 1);
   setenv("SUPPORT_TEST_REPLACED", "old", 1);
   ChildOptions options;
-  options.argv = {"sh", "-c", "echo \"$SUPPORT_TEST_INHERITED $SUPPORT_TEST_REPLACED ${SUPPORT_TEST_UNSET-none}\"; "
-                              "pwd; echo oops >&2; exit 3"};
+  options.argv = {"sh", "-c",
+                  "echo \"$SUPPORT_TEST_INHERITED $SUPPORT_TEST_REPLACED ${SUPPORT_TEST_UNSET-none}\"; "
+                  "pwd; echo oops >&2; exit 3"};
   options.environment = {"SUPPORT_TEST_REPLACED=new"};
   options.unset = {"SUPPORT_TEST_UNSET"};
   options.workingDirectory = Dir().Path();

@@ -85,7 +85,9 @@
 namespace dpc_test {
 
 // Every record of the service, written out by hand: a record missing from the
-// generated headers fails to compile here.
+// generated headers fails to compile here. Unformatted: the formatter does not
+// settle on a list of invocations side by side.
+// clang-format off
 #define DPC_TEST_RECORDS(X)                                                                    \
     X(dpc::SM4Decision) X(dpc::Decision4SM) X(dpc::ObjectTrim) X(dpc::VED4DPC)                 \
     X(dpc::LaneInfo) X(dpc::LineGeometry) X(dpc::ODDInfo) X(dpc::LeftLine) X(dpc::RightLine)   \
@@ -104,6 +106,7 @@ namespace dpc_test {
     X(dpc::ControlWayPointStruct) X(dpc::RemindWayPointStruct) X(dpc::WPExtendLaneStruct)      \
     X(dpc::AdjacentExtendLaneStruct) X(dpc::SMAStruct) X(dpc::TransitLaneStruct)               \
     X(CAN4VED) X(TRPCLat4CAN) X(TRPCLong4CAN) X(LidarObjects) X(Point3D) X(SensorMeasurement)
+// clang-format on
 
 constexpr std::size_t kRecordCount = 67;
 

@@ -44,7 +44,10 @@ class EventReceiver final : public SampleReceiver, public std::enable_shared_fro
   std::vector<Sample> Take(std::size_t maxNumberOfSamples);
 
  private:
-  void ScheduleLocked();
+  // Under mutex_: marks a Run task scheduled; true when the caller must post
+  // it (with PostRun, after unlocking).
+  bool ScheduleLocked();
+  void PostRun();
   void Run();
 
   Executor& executor_;

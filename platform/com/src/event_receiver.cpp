@@ -15,33 +15,52 @@ void EventReceiver::Deliver(Sample sample) {
   if (sample.data == nullptr || sample.type == nullptr || sample.type->Id() != payloadType_.Id()) {
     return;  // a provider with another record under this event id: never hand it out as ours
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!subscribed_) {
-    return;
+  Sample dropped;  // released outside the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!subscribed_) {
+      return;
+    }
+    if (queue_.size() >= maxSampleCount_) {
+      dropped = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    queue_.push_back(std::move(sample));
+    signalled_ = true;
+    if (!ScheduleLocked()) {
+      return;
+    }
   }
-  queue_.push_back(std::move(sample));
-  while (queue_.size() > maxSampleCount_) {
-    queue_.pop_front();
-  }
-  signalled_ = true;
-  ScheduleLocked();
+  // Posted after unlocking: a woken thread would otherwise first block on this
+  // lock, which costs the sender and the handler a second wake.
+  PostRun();
 }
 
 void EventReceiver::SetHandler(EventReceiveHandler handler) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  handler_ = handler ? std::make_shared<const EventReceiveHandler>(std::move(handler)) : nullptr;
-  if (!queue_.empty()) {
+  std::shared_ptr<const EventReceiveHandler> replaced;  // released outside the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replaced = std::move(handler_);
+    handler_ = handler ? std::make_shared<const EventReceiveHandler>(std::move(handler)) : nullptr;
+    if (queue_.empty()) {
+      return;
+    }
     signalled_ = true;
-    ScheduleLocked();
+    if (!ScheduleLocked()) {
+      return;
+    }
   }
+  PostRun();
 }
 
 void EventReceiver::UnsetHandler() {
+  std::shared_ptr<const EventReceiveHandler> unset;  // released outside the lock
   std::unique_lock<std::mutex> lock(mutex_);
-  handler_.reset();
+  unset = std::move(handler_);
   if (running_ && runner_ != std::this_thread::get_id()) {
     idle_.wait(lock, [this] { return !running_; });
   }
+  lock.unlock();
 }
 
 bool EventReceiver::Start(std::size_t maxSampleCount) {
@@ -81,11 +100,16 @@ std::vector<Sample> EventReceiver::Take(std::size_t maxNumberOfSamples) {
   return taken;
 }
 
-void EventReceiver::ScheduleLocked() {
-  if (handler_ && !scheduled_) {
-    scheduled_ = true;
-    executor_.Post([self = shared_from_this()] { self->Run(); });
+bool EventReceiver::ScheduleLocked() {
+  if (!handler_ || scheduled_) {
+    return false;
   }
+  scheduled_ = true;
+  return true;
+}
+
+void EventReceiver::PostRun() {
+  executor_.Post([self = shared_from_this()] { self->Run(); });
 }
 
 void EventReceiver::Run() {
@@ -107,7 +131,8 @@ void EventReceiver::Run() {
   // instead of keeping a platform thread. scheduled_ stays set while that
   // task waits, so the handler still never runs twice at once.
   if (handler_ && signalled_) {
-    executor_.Post([self = shared_from_this()] { self->Run(); });
+    lock.unlock();
+    PostRun();
   } else {
     scheduled_ = false;
   }

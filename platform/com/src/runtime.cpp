@@ -68,10 +68,13 @@ class Search : public std::enable_shared_from_this<Search> {
     }
   }
 
-  // Waits until the calls scheduled so far have run (or the search stopped).
-  void AwaitReports() {
+  // Waits until the handler has been called with the instances known when
+  // Start returned (or newer ones), or the search stopped. Later changes are
+  // not waited for: an instance that keeps changing must not keep the caller.
+  void AwaitFirstReport() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return stopped_ || !scheduled_; });
+    const std::uint64_t known = version_;
+    changed_.wait(lock, [this, known] { return stopped_ || reported_ >= known; });
   }
 
   void Stop() {
@@ -110,7 +113,7 @@ class Search : public std::enable_shared_from_this<Search> {
       return;
     }
     found_ = std::move(found);
-    pending_ = true;
+    ++version_;
     if (!scheduled_) {
       scheduled_ = true;
       executor_.Post([self = shared_from_this()] { self->Report(); });
@@ -126,10 +129,15 @@ class Search : public std::enable_shared_from_this<Search> {
            configuration_.BindingFor(std::string(service_.toString()), text) == source.bindingName;
   }
 
+  // One handler call per task, with the latest set: when the set changed
+  // meanwhile, the task posts itself again at the back of the queue, so a
+  // search whose instances keep changing takes turns with the other searches
+  // instead of keeping the discovery thread. scheduled_ stays set while that
+  // task waits, so calls of one search still never overlap.
   void Report() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopped_ && pending_) {
-      pending_ = false;
+    if (!stopped_ && reported_ < version_) {
+      const std::uint64_t version = version_;
       ServiceHandleContainer<HandleType> found = found_;
       running_ = true;
       runner_ = std::this_thread::get_id();
@@ -137,10 +145,15 @@ class Search : public std::enable_shared_from_this<Search> {
       handler_(std::move(found), FindServiceHandle(id_));
       lock.lock();
       running_ = false;
+      reported_ = version;
       changed_.notify_all();
     }
+    if (!stopped_ && reported_ < version_) {
+      lock.unlock();
+      executor_.Post([self = shared_from_this()] { self->Report(); });
+      return;
+    }
     scheduled_ = false;
-    changed_.notify_all();
   }
 
   const std::uint64_t id_;
@@ -154,9 +167,10 @@ class Search : public std::enable_shared_from_this<Search> {
   std::condition_variable changed_;
   std::vector<Source> sources_;
   ServiceHandleContainer<HandleType> found_;  // the accepted instances, latest
-  bool pending_ = false;    // found_ not yet reported
-  bool scheduled_ = false;  // a Report task is queued or running
-  bool running_ = false;    // the handler is running
+  std::uint64_t version_ = 0;                 // changes of found_ so far
+  std::uint64_t reported_ = 0;                // the version of found_ the last finished call had
+  bool scheduled_ = false;                    // a Report task is queued or running
+  bool running_ = false;                      // the handler is running
   bool stopped_ = false;
   std::thread::id runner_;
 };
@@ -251,10 +265,10 @@ FindServiceHandle Runtime::StartFindService(FindServiceHandler<HandleType> handl
     throw;
   }
   // Let the first report finish before returning, so a caller sees the
-  // instances offered already; on a platform thread that could wait for
-  // itself, so it does not wait there.
+  // instances offered already (later reports are not waited for); on a
+  // platform thread that could wait for itself, so it does not wait there.
   if (!Executor::OnPlatformThread()) {
-    search->AwaitReports();
+    search->AwaitFirstReport();
   }
   return FindServiceHandle(id);
 }

@@ -98,6 +98,9 @@ void SkeletonEventBase::NoteAllocate() const {
 
 ara::core::Result<void> SkeletonEventBase::SendSample(Sample sample) {
   NoteCall([this] { return EventCall("Send", entityId_); });
+  // The receive handlers of all subscribers of this sample are handed to the
+  // platform threads at once, with one wake, not one per subscriber.
+  Executor::Batch batch;
   return binding_->Send(entityId_, std::move(sample));
 }
 

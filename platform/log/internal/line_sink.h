@@ -14,7 +14,7 @@ namespace log {
 namespace internal {
 
 // One record as one line ending in "\n":
-//   2026/12/14 09:16:30.725052 DPC main info [SMWrapper.cpp:42] text
+//   2026/12/14 09:16:30.725052 DPC main info [example.cpp:42] text
 // local time with microseconds, application id ("-" when empty), context id,
 // level, base name of the source file and line, then the text with line
 // breaks written as "\n" and "\r" so that a record stays on one line.

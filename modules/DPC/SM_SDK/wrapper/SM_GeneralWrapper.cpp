@@ -16,8 +16,8 @@ constexpr uint32_t kMaxSampleCount = 10U;
   Member.Destroy();
 
 GeneralWrapper::GeneralWrapper(ara::log::Logger& mainLog)
-    : _SM2Decision_PubWrapper("dpc_sm/dpc_sm/SM2DecisionPPort", mainLog)
-          SM_RECEIVE_PORTS(SM_CONSTRUCT_RECEIVE_PORT) {
+    : _SM2Decision_PubWrapper("dpc_sm/dpc_sm/SM2DecisionPPort", mainLog)  // then the receive ports:
+      SM_RECEIVE_PORTS(SM_CONSTRUCT_RECEIVE_PORT) {
   // All ports exist before the first one is started; they start in port-table order.
   _SM2Decision_PubWrapper.Init();
   SM_RECEIVE_PORTS(SM_INIT_RECEIVE_PORT)

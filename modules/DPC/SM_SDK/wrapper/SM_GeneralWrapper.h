@@ -58,10 +58,10 @@ class SM_SM2Decision_PubWrapper final
 
 // The fourteen receive ports, in port-table order (SM_PortTable.h): the alias of the proxy event's type, then the
 // port class.
-#define SM_DECLARE_RECEIVE_PORT(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message)          \
-  using EventAlias = sm_ports_detail::events::Event;                                                            \
+#define SM_DECLARE_RECEIVE_PORT(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message)      \
+  using EventAlias = sm_ports_detail::events::Event;                                                           \
   class PortClass final : public SM_SubPort<Record, EventAlias, &sm_ports_detail::Proxy::Event, DataWrapper> { \
-    using SM_SubPort::SM_SubPort;                                                                               \
+    using SM_SubPort::SM_SubPort;                                                                              \
   };
 SM_RECEIVE_PORTS(SM_DECLARE_RECEIVE_PORT)
 #undef SM_DECLARE_RECEIVE_PORT

@@ -43,7 +43,7 @@ class SM_LatestSubDataWrapper : public SubDataWrapper<DataType> {
 
 // One named data wrapper per receive port, in port-table order (SM_PortTable.h).
 #define SM_DECLARE_SUB_DATA_WRAPPER(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message) \
-  template <typename DataType>                                                                                 \
+  template <typename DataType>                                                                                \
   class DataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
 SM_RECEIVE_PORTS(SM_DECLARE_SUB_DATA_WRAPPER)
 #undef SM_DECLARE_SUB_DATA_WRAPPER

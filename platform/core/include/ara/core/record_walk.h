@@ -79,9 +79,8 @@ void Walk(T& value, V& visitor) {
   } else if constexpr (std::is_same_v<Plain, String>) {
     visitor.Text(value);
   } else if constexpr (IsRecord<Plain>::value) {
-    visitor.Record(value, [&value, &visitor] {
-      ForEachField(value, [&visitor](auto& field) { Walk(field, visitor); });
-    });
+    visitor.Record(value,
+                   [&value, &visitor] { ForEachField(value, [&visitor](auto& field) { Walk(field, visitor); }); });
   } else if constexpr (IsSequence<Plain>::value) {
     visitor.Sequence(value, [&value, &visitor] {
       for (auto& element : value) {

@@ -32,9 +32,7 @@ class SMPorts {
 
   // Copies the latest message of each receive port, in port-table order; a
   // port that has received nothing leaves its object as it is.
-  void ReadAll(SMMainObjects& objects) {
-    SM_RECEIVE_PORTS(SM_READ_RECEIVE_PORT)
-  }
+  void ReadAll(SMMainObjects& objects) { SM_RECEIVE_PORTS(SM_READ_RECEIVE_PORT) }
 
   // Stores a copy of provide in the send port and publishes one sample.
   void HandOver(const dpc::SM4Decision& provide) {

@@ -1,7 +1,10 @@
 // The binding seam: the interfaces a transport implements (Binding,
 // SkeletonBinding, ProxyBinding, DiscoveryWatch), the receiver it feeds, and
 // the process-wide registry that picks a binding per service instance.
-// Applications and generated code never include this; bindings and tests do.
+// Bindings and tests use these interfaces. Generated code and applications
+// call none of them; the generated proxy and skeleton reach this header only
+// through the adapters and events (proxy_adapter.h, skeleton_adapter.h,
+// proxy_event.h, skeleton_event.h), which hold the binding's objects.
 #ifndef ARA_COM_RUNTIME_BINDING_H_
 #define ARA_COM_RUNTIME_BINDING_H_
 
