@@ -20,6 +20,7 @@
 #include "SM_Itg.h"
 #include "ara/log/testing/capturing_sink.h"
 #include "peer_messages.h"
+#include "test_support/files.h"
 #include "wrapper_test_support.h"
 
 namespace {
@@ -92,7 +93,8 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
   listener.SM4DecisionEvent.Subscribe(10U);
 
   SMMainObjects objects;
-  const std::string csvPath = ::testing::TempDir() + "e2e_SMLogFile.csv";
+  const test_support::TempDir dir("dpc_e2e_");
+  const std::string csvPath = dir.Path() + "/SMLogFile.csv";
   objects.SMLogFile.open(csvPath, std::ios::out | std::ios::trunc);
   ASSERT_TRUE(objects.SMLogFile.is_open());
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();

@@ -3,38 +3,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/wait_until.h"
 #include "wrapper_test_support.h"
-
-extern char** environ;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test_support::ReadFile;
 
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -88,83 +77,14 @@ std::vector<std::string> ConsoleTexts(const std::string& console) {
   return texts;
 }
 
-// A temporary working directory, removed with its files.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "dpc_sm_run_XXXXXX";
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-class ProcessTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Starts the program in `dir` with its standard output and error in files
-  // there, with the log's daemon pipe there and the built-in deployment.
-  void Start(const std::string& dir) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir + "/console.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir + "/stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("ARA_COM_CONFIG=", 0) != 0 && entry.rfind("DLT_PIPE_DIR=", 0) != 0) {
-        env.push_back(entry);
-      }
-    }
-    env.push_back("DLT_PIPE_DIR=" + dir);
-    std::vector<char*> envp;
-    for (auto& entry : env) {
-      envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = DPC_SM_PATH;
-    char* argv[] = {program.data(), nullptr};
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(rc, 0) << std::strerror(rc);
-  }
-
-  // Sends SIGTERM and waits for the end; returns the wait status.
-  int Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = wrapper_test::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
-                                               std::chrono::milliseconds(10000));
-    if (ended) {
-      pid_ = -1;
-    }
-    return ended ? status : -1;
-  }
-
-  pid_t pid_ = -1;
-};
+// The program runs as a child of the fixture, in the fixture's directory.
+class ProcessTest : public test_support::ChildProcessTest {};
 
 TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
+  const std::string dir = Dir().Path();
   auto csvFiles = [&] {
     std::vector<std::string> found;
-    for (const auto& name : FilesIn(dir.Path())) {
+    for (const auto& name : FilesIn(dir)) {
       if (name.rfind("SMLogFile", 0) == 0) {
         found.push_back(name);
       }
@@ -177,28 +97,36 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   }
 
   const std::time_t startedAt = std::time(nullptr);
-  Start(dir.Path());
+  // Standard output and error in files there, the log's daemon pipe there,
+  // and the built-in deployment.
+  test_support::ChildOptions options({DPC_SM_PATH});
+  options.environment = {"DLT_PIPE_DIR=" + dir};
+  options.unset = {"ARA_COM_CONFIG"};
+  options.workingDirectory = dir;
+  options.outputPath = dir + "/console.txt";
+  options.errorPath = dir + "/stderr.txt";
+  test_support::ChildProcess& sut = StartChild("dpc_sm", options);
   // Run until start-up is logged and some cycles have written their lines.
-  const bool running = wrapper_test::WaitUntil(
+  const bool running = test_support::WaitUntil(
       [&] {
         const auto files = csvFiles();
         if (files.size() != 1U) {
           return false;
         }
-        const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
-        return ConsoleTexts(ReadFile(dir.Path() + "/console.txt")).size() >= expected.size() &&
+        const std::string csv = ReadFile(dir + "/" + files[0]);
+        return ConsoleTexts(ReadFile(dir + "/console.txt")).size() >= expected.size() &&
                std::count(csv.begin(), csv.end(), '\n') >= 20;
       },
       std::chrono::milliseconds(20000));
-  const int status = Stop();
+  const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
-  ASSERT_TRUE(running) << ReadFile(dir.Path() + "/console.txt") << ReadFile(dir.Path() + "/stderr.txt");
+  ASSERT_TRUE(running) << ReadFile(dir + "/console.txt") << ReadFile(dir + "/stderr.txt");
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   // Sanitizer builds report a fault of the run on standard error.
-  EXPECT_THAT(ReadFile(dir.Path() + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
+  EXPECT_THAT(ReadFile(dir + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
 
-  const auto texts = ConsoleTexts(ReadFile(dir.Path() + "/console.txt"));
+  const auto texts = ConsoleTexts(ReadFile(dir + "/console.txt"));
   ASSERT_GE(texts.size(), expected.size());
   EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(expected.size())),
               ::testing::ElementsAreArray(expected));
@@ -215,7 +143,7 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   named.tm_mon -= 1;
   named.tm_isdst = -1;
   EXPECT_LE(std::abs(std::difftime(std::mktime(&named), startedAt)), 5.0) << files[0];
-  const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
+  const std::string csv = ReadFile(dir + "/" + files[0]);
   ASSERT_FALSE(csv.empty());
   EXPECT_EQ(csv.back(), '\n');
   std::stringstream in(csv);

@@ -109,7 +109,7 @@ TEST_F(SmCycleTest, CounterWrapsAndTheCycleAtZeroOnlyInitialisesAgain) {
 
 TEST_F(SmCycleTest, EveryCycleLogsTheDecisionItHandedOver) {
   const TempDir dir;
-  const auto file = dir.path() / "cycle.csv";
+  const auto file = dir / "cycle.csv";
   objects.SMLogFile.open(file, std::ios_base::out);
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
 

@@ -176,7 +176,7 @@ class SmDataLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSmItgForTest();
-    file = dir.path() / "log.csv";
+    file = dir / "log.csv";
     objects.SMLogFile.open(file, std::ios_base::out);
     ASSERT_TRUE(objects.SMLogFile.is_open());
   }
@@ -263,7 +263,7 @@ TEST_F(SmDataLogTest, WindowIncludesExactly120SecondsAndClosesForGoodAfter) {
 
 TEST(SmDataLogOpenTest, StartUpCreatesTheDatedFileInTheWorkingDirectoryOrTruncatesIt) {
   const TempDir dir;
-  const WorkingDirectory cwd(dir.path());
+  const WorkingDirectory cwd(dir.Path());
   const std::time_t now = std::time(nullptr);
   for (std::time_t t = now; t <= now + 3; ++t) std::ofstream(NameAt(t)) << "old content\n";
   SMMainObjects objects;
@@ -280,7 +280,7 @@ TEST(SmDataLogOpenTest, StartUpCreatesTheDatedFileInTheWorkingDirectoryOrTruncat
 
 TEST(SmDataLogOpenTest, UnwritableWorkingDirectoryLeavesTheCycleRunning) {
   const TempDir dir;
-  const fs::path gone = dir.path() / "gone";
+  const fs::path gone = dir / "gone";
   fs::create_directory(gone);
   const WorkingDirectory cwd(gone);
   fs::remove(gone);  // even root cannot create a file here
