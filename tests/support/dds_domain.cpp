@@ -25,8 +25,9 @@ DdsDomain::DdsDomain() {
   for (std::uint32_t attempt = 0; attempt < kIdCount; ++attempt) {
     const std::uint32_t id = kFirstId + (start + attempt) % kIdCount;
     const std::string path = (directory / ("dpc_test_dds_domain_" + std::to_string(id) + ".lock")).string();
-    // Close-on-exec: a child must not keep the id once the test has ended.
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Read-only, so that every user can lock a file that another one made;
+    // close-on-exec, so that a child does not keep the id after the test.
+    const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       continue;
     }
