@@ -115,7 +115,8 @@ class ProcessTest : public ::testing::Test {
   }
 
   // Starts the program in `dir` with its standard output and error in files
-  // there, with the log's daemon pipe there and the built-in deployment.
+  // there, with the log's daemon pipe there and the test's deployment file
+  // (in-process: the program meets no other process).
   void Start(const std::string& dir) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -127,7 +128,7 @@ class ProcessTest : public ::testing::Test {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("ARA_COM_CONFIG=", 0) != 0 && entry.rfind("DLT_PIPE_DIR=", 0) != 0) {
+      if (entry.rfind("DLT_PIPE_DIR=", 0) != 0) {
         env.push_back(entry);
       }
     }

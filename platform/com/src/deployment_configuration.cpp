@@ -2,6 +2,8 @@
 #include "deployment_configuration.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -69,9 +71,23 @@ void ParseDdsSettings(const json& dds, const std::string& source, BindingSetting
   }
   if (dds.contains("interfaces")) {
     settings.interfaces = NonEmptyTexts(dds["interfaces"], "\"dds\": \"interfaces\"", source);
+    for (const std::string& each : settings.interfaces) {
+      const bool plain = std::all_of(each.begin(), each.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == ':' || c == '-' || c == '_';
+      });
+      if (!plain) {
+        Fail(source, "\"dds\": interface \"" + each + "\" is not a plain interface name or address");
+      }
+    }
   }
   if (dds.contains("peers")) {
     settings.peers = NonEmptyTexts(dds["peers"], "\"dds\": \"peers\"", source);
+    for (const std::string& each : settings.peers) {
+      unsigned char address[sizeof(struct in6_addr)];
+      if (inet_pton(AF_INET, each.c_str(), address) != 1 && inet_pton(AF_INET6, each.c_str(), address) != 1) {
+        Fail(source, "\"dds\": peer \"" + each + "\" is not an IP address");
+      }
+    }
   }
   // Without multicast, discovery reaches only the listed peers: interfaces
   // without peers would find no one beyond this host.
@@ -83,7 +99,7 @@ void ParseDdsSettings(const json& dds, const std::string& source, BindingSetting
 }  // namespace
 
 DeploymentConfiguration::DeploymentConfiguration()
-    : source_("built-in defaults"), defaultBinding_(kInProcessBindingName) {
+    : source_("built-in defaults"), defaultBinding_(kDdsBindingName) {
   settings_.source = source_;
 }
 

@@ -266,9 +266,9 @@ const BindingRegistrar registrar(kInProcessBindingName, [] { return MakeInProces
 
 std::shared_ptr<Binding> MakeInProcessBinding() { return std::make_shared<InProcessBinding>(); }
 
-// The runtime refers to this, so that a program linking ara_com as a normal
+// The runtime calls this, so that a program linking ara_com as a normal
 // archive always links this file and thus its registrar.
-extern const bool kInProcessBindingLinked = true;
+void LinkInProcessBinding() noexcept {}
 
 }  // namespace runtime
 }  // namespace com

@@ -45,7 +45,7 @@ BindingFactory FactoryOf(const std::string& name) {
 }  // namespace
 
 // Defined next to the in-process binding's registrar (see there).
-extern const bool kInProcessBindingLinked;
+void LinkInProcessBinding() noexcept;
 
 // One running search. The bindings report the instances they offer; the search
 // keeps the accepted ones and calls the handler with them, one call at a time,
@@ -197,7 +197,7 @@ Runtime& Runtime::Instance() {
 }
 
 Runtime::Runtime() : receiveThreads_(kReceiveThreads), discoveryThreads_(kDiscoveryThreads) {
-  (void)kInProcessBindingLinked;
+  LinkInProcessBinding();
 }
 
 void Runtime::Shutdown() {
