@@ -18,7 +18,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import gencore  # noqa: E402  (needs the path above)
 
 # Emitters in dependency order of the targets they declare.
-EMITTERS = ("types_gen", "service_gen")
+EMITTERS = ("types_gen", "service_gen", "wire_gen")
 
 CMAKE_HEAD = "# Targets of the generated code, one section per emitter.\n"
 

@@ -20,11 +20,14 @@ struct WireType {
   const struct dds_topic_descriptor* descriptor = nullptr;
   // Fills `wire`, a zeroed C struct of the descriptor's size, from `record`.
   // Strings and lists of scalars point into `record` (no copy), so `record`
-  // must outlive the use of `wire`; lists of records are allocated.
+  // must outlive the use of `wire`; lists of records are allocated. May throw
+  // std::bad_alloc; releaseWire still frees what was allocated before.
   void (*toWire)(const void* record, void* wire) = nullptr;
   // Frees what toWire allocated inside `wire` (not `wire` itself).
   void (*releaseWire)(void* wire) = nullptr;
-  // A new record holding the values of the C struct `wire`.
+  // A new record holding the values of the C struct `wire`, such as a sample
+  // Cyclone took: a NULL string reads as empty, a list as no longer than the
+  // buffer Cyclone allocated (_maximum). May throw std::bad_alloc.
   std::shared_ptr<const void> (*fromWire)(const void* wire) = nullptr;
 };
 
