@@ -98,10 +98,10 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
 
   const std::time_t startedAt = std::time(nullptr);
   // Standard output and error in files there, the log's daemon pipe there,
-  // and the built-in deployment.
+  // and the test's deployment file (in-process: the program meets no other
+  // process).
   test_support::ChildOptions options({DPC_SM_PATH});
   options.environment = {"DLT_PIPE_DIR=" + dir};
-  options.unset = {"ARA_COM_CONFIG"};
   options.workingDirectory = dir;
   options.outputPath = dir + "/console.txt";
   options.errorPath = dir + "/stderr.txt";

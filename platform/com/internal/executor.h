@@ -22,12 +22,18 @@ namespace runtime {
 class Executor {
  public:
   explicit Executor(std::size_t threads);
-  // Finishes the running tasks, drops the queued ones and joins the threads.
+  // Stop().
   ~Executor();
   Executor(const Executor&) = delete;
   Executor& operator=(const Executor&) = delete;
 
+  // Queues `task`; dropped once the executor has stopped.
   void Post(std::function<void()> task);
+
+  // Finishes the running tasks, drops the queued ones and joins the threads
+  // (a thread of this executor calling it is left to end on its own). Later
+  // calls do nothing.
+  void Stop();
 
   // True on a thread of any Executor.
   static bool OnPlatformThread() noexcept;

@@ -17,21 +17,33 @@ Executor::Executor(std::size_t threads) {
   }
 }
 
-Executor::~Executor() {
+Executor::~Executor() { Stop(); }
+
+void Executor::Stop() {
+  std::deque<std::function<void()>> dropped;  // released outside the lock
+  std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
-    tasks_.clear();
+    dropped.swap(tasks_);
+    threads.swap(threads_);
   }
   wake_.notify_all();
-  for (std::thread& thread : threads_) {
-    thread.join();
+  for (std::thread& thread : threads) {
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();  // the process exits from a task of ours: it cannot wait for itself
+    } else {
+      thread.join();
+    }
   }
 }
 
 void Executor::Post(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      return;
+    }
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();

@@ -1,0 +1,11 @@
+// The contract over the in-process binding, as this test program's
+// configuration file selects it.
+#include "pub_sub_contract.h"
+
+namespace contract {
+
+struct InProcessPlatform {};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(InProcess, PubSubContract, InProcessPlatform);
+
+}  // namespace contract
