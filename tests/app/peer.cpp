@@ -32,11 +32,10 @@ using tavrin::ap::sample::skeleton::DPCServiceSkeleton;
 class DecisionListener {
  public:
   void Start() {
-    search_ = DPCServiceProxy::StartFindService(
-        [this](ara::com::ServiceHandleContainer<DPCServiceProxy::HandleType> handles, ara::com::FindServiceHandle) {
-          Bind(handles);
-        },
-        ara::core::InstanceSpecifier("dpc_test_peer/dpc_test_peer/SM4DecisionRPort"));
+    search_ =
+        DPCServiceProxy::StartFindService([this](ara::com::ServiceHandleContainer<DPCServiceProxy::HandleType> handles,
+                                                 ara::com::FindServiceHandle) { Bind(handles); },
+                                          ara::core::InstanceSpecifier("dpc_test_peer/dpc_test_peer/SM4DecisionRPort"));
   }
 
   void Stop() {
@@ -100,8 +99,8 @@ int main(int argc, char** argv) {
   const dpc::VED4DPC ego = peer_messages::Ego();
   const timespec period{0, 20 * 1000 * 1000};
   while (sigtimedwait(&stopSignals, nullptr, &period) < 0) {
-    if (provider && !(provider->Decision4SMEvent.Send(decision).HasValue() &&
-                      provider->VED4DPCEvent.Send(ego).HasValue())) {
+    if (provider &&
+        !(provider->Decision4SMEvent.Send(decision).HasValue() && provider->VED4DPCEvent.Send(ego).HasValue())) {
       std::cerr << "dpc_test_peer: a send failed\n";
     }
   }

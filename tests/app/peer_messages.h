@@ -29,10 +29,13 @@ inline dpc::VED4DPC Ego() {
   return ego;
 }
 
-// Columns of dpc_sm's CSV line: time stamp, 38 model inputs, 14 model
-// outputs, then the decision message's scalars (from column 53) and the
-// ego-vehicle message's (from column 67); the sent decision from column 165.
+// Columns of dpc_sm's CSV line: time stamp, 38 model inputs (the action code
+// and the standstill flag third and fourth), 14 model outputs, then the
+// decision message's scalars (from column 53) and the ego-vehicle message's
+// (from column 67); the sent decision from column 165.
 constexpr std::size_t kCsvValues = 190U;
+constexpr std::size_t kCsvOptActionInput = 3U;
+constexpr std::size_t kCsvStandStillInput = 4U;
 constexpr std::size_t kCsvTargetId = 53U;
 constexpr std::size_t kCsvOptAction = 63U;
 constexpr std::size_t kCsvLongitudinalVelocity = 67U;
