@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "SMDataLog.h"
 #include "SM_Itg.h"
 #include "ara/log/testing/capturing_sink.h"
+#include "test_support/files.h"
 #include "wrapper_test_support.h"
 
 namespace {
@@ -91,9 +93,9 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
   listener.SM4DecisionEvent.Subscribe(10U);
 
   SMMainObjects objects;
-  const std::string csvPath = ::testing::TempDir() + "e2e_SMLogFile.csv";
-  objects.SMLogFile.open(csvPath, std::ios::out | std::ios::trunc);
-  ASSERT_TRUE(objects.SMLogFile.is_open());
+  const test_support::TempDir dir("dpc_e2e_");
+  const std::string csvPath = dir.Path() + "/SMLogFile.csv";
+  ASSERT_TRUE(objects.SMLogFile.create(csvPath));
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
   GeneralWrapper gw(wrapper_test::TestLog());
   SMPorts ports(gw);

@@ -1,40 +1,31 @@
 // Runs the real dpc_sm executable in a temporary directory, stops it with
-// SIGTERM, and checks its console log and its CSV data log.
+// SIGTERM, and checks its console log and its CSV data log, also when it
+// starts with standard descriptors closed and when two start at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/wait_until.h"
 #include "wrapper_test_support.h"
-
-extern char** environ;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using test_support::ReadFile;
 
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -88,118 +79,94 @@ std::vector<std::string> ConsoleTexts(const std::string& console) {
   return texts;
 }
 
-// A temporary working directory, removed with its files.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "dpc_sm_run_XXXXXX";
-    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+// The data-log files in `dir`.
+std::vector<std::string> CsvFilesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& name : FilesIn(dir)) {
+    if (name.rfind("SMLogFile", 0) == 0) {
+      found.push_back(name);
+    }
   }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
+  return found;
+}
+
+// Lines of `csv` (each ending in "\n"); -1 when the text ends in a torn line.
+int CountLines(const std::string& csv) {
+  if (!csv.empty() && csv.back() != '\n') {
+    return -1;
   }
-  const std::string& Path() const { return path_; }
+  return static_cast<int>(std::count(csv.begin(), csv.end(), '\n'));
+}
 
- private:
-  std::string path_;
-};
+// Every line of `csv` is a whole data-log line: 190 values, each followed by ",".
+void ExpectOnlyDataLogLines(const std::string& csv) {
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv.back(), '\n');
+  std::stringstream in(csv);
+  int lineNumber = 0;
+  for (std::string line; std::getline(in, line);) {
+    SCOPED_TRACE("line " + std::to_string(++lineNumber) + ": " + line.substr(0, 80));
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 190);  // the first foreign line is enough
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), ',');
+  }
+}
 
-class ProcessTest : public ::testing::Test {
+// The program runs as a child of the fixture, in the fixture's directory.
+class ProcessTest : public test_support::ChildProcessTest {
  protected:
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+  // Starts dpc_sm in `dir` with the log's daemon pipe there and the test's
+  // deployment file (in-process: it meets no other process); its standard
+  // output and error go to `name`.out and .err there unless they are among
+  // `closed`.
+  test_support::ChildProcess& StartProgram(const std::string& name, const std::string& dir,
+                                           const std::vector<int>& closed = {}) {
+    test_support::ChildOptions options({DPC_SM_PATH});
+    options.environment = {"DLT_PIPE_DIR=" + dir};
+      options.workingDirectory = dir;
+    options.closed = closed;
+    return StartChild(name, options);
   }
-
-  // Starts the program in `dir` with its standard output and error in files
-  // there, with the log's daemon pipe there and the test's deployment file
-  // (in-process: the program meets no other process).
-  void Start(const std::string& dir) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir + "/console.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir + "/stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("DLT_PIPE_DIR=", 0) != 0) {
-        env.push_back(entry);
-      }
-    }
-    env.push_back("DLT_PIPE_DIR=" + dir);
-    std::vector<char*> envp;
-    for (auto& entry : env) {
-      envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = DPC_SM_PATH;
-    char* argv[] = {program.data(), nullptr};
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(rc, 0) << std::strerror(rc);
-  }
-
-  // Sends SIGTERM and waits for the end; returns the wait status.
-  int Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = wrapper_test::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
-                                               std::chrono::milliseconds(10000));
-    if (ended) {
-      pid_ = -1;
-    }
-    return ended ? status : -1;
-  }
-
-  pid_t pid_ = -1;
 };
 
 TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) {
-  TempDir dir;
-  ASSERT_FALSE(dir.Path().empty());
-  auto csvFiles = [&] {
-    std::vector<std::string> found;
-    for (const auto& name : FilesIn(dir.Path())) {
-      if (name.rfind("SMLogFile", 0) == 0) {
-        found.push_back(name);
-      }
-    }
-    return found;
-  };
+  const std::string dir = Dir().Path();
+  auto csvFiles = [&] { return CsvFilesIn(dir); };
   std::vector<std::string> expected = {"Let's produce some SM data..."};
   for (const auto& record : wrapper_test::PortStartUpRecords()) {
     expected.push_back(record.substr(record.find('|', record.find('|') + 1) + 1));  // drop "level|function|"
   }
 
   const std::time_t startedAt = std::time(nullptr);
-  Start(dir.Path());
+  // Standard output and error in files there, the log's daemon pipe there,
+  // and the test's deployment file (in-process).
+  test_support::ChildOptions options({DPC_SM_PATH});
+  options.environment = {"DLT_PIPE_DIR=" + dir};
+  options.workingDirectory = dir;
+  options.outputPath = dir + "/console.txt";
+  options.errorPath = dir + "/stderr.txt";
+  test_support::ChildProcess& sut = StartChild("dpc_sm", options);
   // Run until start-up is logged and some cycles have written their lines.
-  const bool running = wrapper_test::WaitUntil(
+  const bool running = test_support::WaitUntil(
       [&] {
         const auto files = csvFiles();
         if (files.size() != 1U) {
           return false;
         }
-        const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
-        return ConsoleTexts(ReadFile(dir.Path() + "/console.txt")).size() >= expected.size() &&
+        const std::string csv = ReadFile(dir + "/" + files[0]);
+        return ConsoleTexts(ReadFile(dir + "/console.txt")).size() >= expected.size() &&
                std::count(csv.begin(), csv.end(), '\n') >= 20;
       },
       std::chrono::milliseconds(20000));
-  const int status = Stop();
+  const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
-  ASSERT_TRUE(running) << ReadFile(dir.Path() + "/console.txt") << ReadFile(dir.Path() + "/stderr.txt");
+  ASSERT_TRUE(running) << ReadFile(dir + "/console.txt") << ReadFile(dir + "/stderr.txt");
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   // Sanitizer builds report a fault of the run on standard error.
-  EXPECT_THAT(ReadFile(dir.Path() + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
+  EXPECT_THAT(ReadFile(dir + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
 
-  const auto texts = ConsoleTexts(ReadFile(dir.Path() + "/console.txt"));
+  const auto texts = ConsoleTexts(ReadFile(dir + "/console.txt"));
   ASSERT_GE(texts.size(), expected.size());
   EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(expected.size())),
               ::testing::ElementsAreArray(expected));
@@ -216,18 +183,73 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   named.tm_mon -= 1;
   named.tm_isdst = -1;
   EXPECT_LE(std::abs(std::difftime(std::mktime(&named), startedAt)), 5.0) << files[0];
-  const std::string csv = ReadFile(dir.Path() + "/" + files[0]);
-  ASSERT_FALSE(csv.empty());
-  EXPECT_EQ(csv.back(), '\n');
-  std::stringstream in(csv);
-  int lineNumber = 0;
-  for (std::string line; std::getline(in, line);) {
-    SCOPED_TRACE("line " + std::to_string(++lineNumber));
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 190);
-    ASSERT_FALSE(line.empty());
-    EXPECT_EQ(line.back(), ',');
+  const std::string csv = ReadFile(dir + "/" + files[0]);
+  ExpectOnlyDataLogLines(csv);
+  EXPECT_GE(CountLines(csv), 20);
+}
+
+// Run until the data-log files in `dir` are `files` and hold at least `lines` lines each.
+bool RunsUntilEachCsvHolds(const std::string& dir, std::size_t files, int lines) {
+  return test_support::WaitUntil(
+      [&] {
+        const auto found = CsvFilesIn(dir);
+        return found.size() == files && std::all_of(found.begin(), found.end(), [&](const std::string& name) {
+                 return CountLines(ReadFile(dir + "/" + name)) >= lines;
+               });
+      },
+      std::chrono::milliseconds(20000));
+}
+
+TEST_F(ProcessTest, StartedWithAStandardDescriptorClosedTheCsvHoldsOnlyItsOwnLines) {
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {
+      {"stdout_closed", {STDOUT_FILENO}},
+      {"stderr_closed", {STDERR_FILENO}},
+      {"all_closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = (Dir() / c.name).string();
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+
+    test_support::ChildProcess& sut = StartProgram(c.name, dir, c.closed);
+    // Past start-up, whose log lines would have landed in the file.
+    const bool running = RunsUntilEachCsvHolds(dir, 1U, 30);
+    const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
+
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ExpectOnlyDataLogLines(ReadFile(dir + "/" + CsvFilesIn(dir).at(0)));
   }
-  EXPECT_GE(lineNumber, 20);
+}
+
+TEST_F(ProcessTest, TwoStartsInOneDirectoryWithinOneSecondWriteTwoWholeFiles) {
+  const std::string dir = (Dir() / "run").string();
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+
+  test_support::ChildProcess& first = StartProgram("first", dir);
+  test_support::ChildProcess& second = StartProgram("second", dir);
+  const bool running = RunsUntilEachCsvHolds(dir, 2U, 30);
+  const int firstStatus = first.Stop(SIGTERM, std::chrono::milliseconds(10000));
+  const int secondStatus = second.Stop(SIGTERM, std::chrono::milliseconds(10000));
+
+  ASSERT_TRUE(running);
+  EXPECT_TRUE(WIFSIGNALED(firstStatus) && WIFSIGNALED(secondStatus));
+  const auto files = CsvFilesIn(dir);
+  ASSERT_EQ(files.size(), 2U);
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    // The dated name, or, taken by the other start, the same with "_2" before ".csv".
+    EXPECT_TRUE(IsDatedCsvName(name) || (name.size() > 6 && name.compare(name.size() - 6, 6, "_2.csv") == 0 &&
+                                         IsDatedCsvName(name.substr(0, name.size() - 6) + ".csv")));
+    const std::string csv = ReadFile(dir + "/" + name);
+    ExpectOnlyDataLogLines(csv);
+    EXPECT_GE(CountLines(csv), 30);
+  }
 }
 
 }  // namespace

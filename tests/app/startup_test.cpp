@@ -3,25 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "SMApplication.h"
 #include "ara/com/testing/test_binding.h"
 #include "ara/log/testing/capturing_sink.h"
+#include "test_support/files.h"
 #include "wrapper_test_support.h"
 
 namespace {
 
 TEST(StartUpTest, StartUpLineComesFirstThenTheFifteenPortsInPortTableOrder) {
   // Keep the remote back end's pipe away from a daemon of the machine.
-  std::string pipeDir = ::testing::TempDir() + "dpc_startup_XXXXXX";
-  ASSERT_NE(mkdtemp(pipeDir.data()), nullptr);
-  setenv("DLT_PIPE_DIR", pipeDir.c_str(), 1);
+  const test_support::TempDir pipeDir("dpc_startup_");
+  setenv("DLT_PIPE_DIR", pipeDir.Path().c_str(), 1);
   ara::log::testing::ResetLoggingForTesting();
   ara::com::testing::TestBinding platform;
   ara::log::testing::ScopedLogCapture capture;
@@ -42,7 +39,6 @@ TEST(StartUpTest, StartUpLineComesFirstThenTheFifteenPortsInPortTableOrder) {
     }
   }
   ara::log::testing::ResetLoggingForTesting();
-  std::filesystem::remove_all(pipeDir);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "ara/com/runtime/proxy.h"
 #include "ara/com/runtime/skeleton.h"
+#include "test_support/wait_until.h"
 
 namespace comtest {
 
@@ -60,19 +61,8 @@ inline ara::com::ServiceIdentifierType UniqueService() {
   return ara::com::ServiceIdentifierType(name.c_str());
 }
 
-constexpr std::chrono::seconds kDeadline{10};
-
-// Polls `condition` until it holds or the deadline passes.
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+constexpr std::chrono::milliseconds kDeadline = test_support::kDefaultDeadline;
+using test_support::WaitUntil;
 
 // Records every report of a search, thread-safe.
 class FindRecorder {

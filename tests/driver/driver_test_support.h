@@ -1,12 +1,9 @@
-// Test helpers for the driver: a temporary working directory, file reading, CSV splitting, and filling
+// Test helpers for the driver: a working directory for a scope, CSV splitting, and filling
 // every logged field with the number of its CSV column.
 #ifndef DRIVER_TEST_SUPPORT_H
 #define DRIVER_TEST_SUPPORT_H
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,28 +14,10 @@
 #include "SMMainObjects.h"
 #include "SM_Itg.h"
 #include "sm_itg_fields.h"
+#include "test_support/files.h"
 
-// A fresh directory, removed with its content at the end of the scope.
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("sm_driver_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::ReadFile;
+using test_support::TempDir;
 
 // Makes a directory the working directory for the scope and restores the previous one.
 class WorkingDirectory {
@@ -53,13 +32,6 @@ class WorkingDirectory {
  private:
   std::filesystem::path previous_;
 };
-
-inline std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

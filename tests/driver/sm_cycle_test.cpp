@@ -109,8 +109,8 @@ TEST_F(SmCycleTest, CounterWrapsAndTheCycleAtZeroOnlyInitialisesAgain) {
 
 TEST_F(SmCycleTest, EveryCycleLogsTheDecisionItHandedOver) {
   const TempDir dir;
-  const auto file = dir.path() / "cycle.csv";
-  objects.SMLogFile.open(file, std::ios_base::out);
+  const auto file = dir / "cycle.csv";
+  ASSERT_TRUE(objects.SMLogFile.create(file.string()));
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
 
   for (int i = 0; i < 3; ++i) runSMCycle(objects, ports);

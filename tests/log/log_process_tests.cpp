@@ -4,22 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "log_test_support.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/wait_until.h"
 
 namespace {
 
-using log_test::ReadFile;
 using log_test::SplitLines;
-using log_test::TempDir;
-using log_test::WaitUntil;
+using test_support::ChildProcess;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WaitUntil;
 using std::chrono::seconds;
 
 constexpr int kThreads = 8;
@@ -39,18 +45,16 @@ struct ClientRun {
 ClientRun RunClient(const TempDir& dir, const std::string& modes, const std::string& logDir,
                     const std::vector<std::string>& env, int threads, int records,
                     const std::vector<std::string>& options = {}) {
-  const std::string outPath = dir.Path() + "/client.out";
-  const std::string errPath = dir.Path() + "/client.err";
   std::vector<std::string> argv{LOG_TEST_CLIENT, modes, logDir, std::to_string(threads), std::to_string(records)};
   argv.insert(argv.end(), options.begin(), options.end());
-  const pid_t pid = log_test::StartChild(argv, env, outPath, errPath);
-  ClientRun run{false, -1, "", ""};
-  if (pid > 0) {
-    run.ended = log_test::WaitChild(pid, kClientDeadline, run.status);
-  }
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
-  return run;
+  test_support::ChildOptions run(argv);
+  run.environment = env;
+  run.outputPath = dir.Path() + "/client.out";
+  run.errorPath = dir.Path() + "/client.err";
+  ChildProcess client;
+  const std::string error = client.Start(run);
+  const auto status = error.empty() ? client.Wait(kClientDeadline) : std::nullopt;
+  return {status.has_value(), status.value_or(-1), client.Output(), client.Errors() + error};
 }
 
 void ExpectCleanExit(const ClientRun& run) {
@@ -161,23 +165,24 @@ class PrivateDaemon {
                                       << "LoggingMode = 2\n"
                                       << "LoggingFilename = " << dir_ << "/dlt-daemon.log\n"
                                       << "ECUId = ECU1\n";
-    daemon_ = log_test::StartChild(
-        {"dlt-daemon", "-c", dir_ + "/dlt.conf", "-t", dir_, "-p", std::to_string(port_)}, {},
-        dir_ + "/daemon.out", dir_ + "/daemon.err");
-    if (daemon_ <= 0 || !WaitUntil([this] { return Accepts(port_); }, seconds(10))) {
+    test_support::ChildOptions daemon({"dlt-daemon", "-c", dir_ + "/dlt.conf", "-t", dir_, "-p", std::to_string(port_)});
+    daemon.outputPath = dir_ + "/daemon.out";
+    daemon.errorPath = dir_ + "/daemon.err";
+    const std::string daemonError = daemon_.Start(daemon);
+    if (!daemonError.empty() || !WaitUntil([this] { return Accepts(port_); }, seconds(10))) {
       return;
     }
-    receiver_ = log_test::StartChild(
-        {"stdbuf", "-oL", "dlt-receive", "-a", "-p", std::to_string(port_), "127.0.0.1"}, {},
-        ReceivedPath(), dir_ + "/receive.err");
+    test_support::ChildOptions receiver({"stdbuf", "-oL", "dlt-receive", "-a", "-p", std::to_string(port_), "127.0.0.1"});
+    receiver.outputPath = ReceivedPath();
+    receiver.errorPath = dir_ + "/receive.err";
+    const std::string receiverError = receiver_.Start(receiver);
     // The daemon greets each new client; once that shows, the receiver is in.
-    connected_ = receiver_ > 0 && WaitUntil([this] { return Received().find("DLTD") != std::string::npos; },
-                                            seconds(10));
+    connected_ = receiverError.empty() && receiver_.WaitForOutput("DLTD", seconds(10));
   }
 
   ~PrivateDaemon() {
-    log_test::StopChild(receiver_);
-    log_test::StopChild(daemon_);
+    receiver_.Stop(SIGTERM);
+    daemon_.Stop(SIGTERM);
   }
 
   bool Connected() const { return connected_; }
@@ -191,8 +196,8 @@ class PrivateDaemon {
 
   std::string dir_;
   int port_;
-  pid_t daemon_{-1};
-  pid_t receiver_{-1};
+  ChildProcess daemon_;
+  ChildProcess receiver_;
   bool connected_{false};
 };
 

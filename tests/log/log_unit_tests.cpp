@@ -17,6 +17,7 @@
 #include "ara/log/testing/capturing_sink.h"
 #include "internal/line_sink.h"
 #include "log_test_support.h"
+#include "test_support/files.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST(FormatLineTest, WritesOneLinePerRecord) {
 TEST(LineSinkTest, ThreadsNeverInterleaveLines) {
   constexpr int kThreads = 8;
   constexpr int kRecords = 400;
-  log_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = dir.Path() + "/lines.log";
   std::string error;
   const auto sut = ara::log::internal::LineSink::OpenFile(path, error);
@@ -279,11 +280,11 @@ TEST(LineSinkTest, ThreadsNeverInterleaveLines) {
   sut->Send(ara::log::LogRecord{std::chrono::system_clock::now(), LogLevel::kError, "DPC", "main", "",
                                 Here(8), "done"});
 
-  log_test::ExpectThreadRecords(log_test::SplitLines(log_test::ReadFile(path)), kThreads, kRecords);
+  log_test::ExpectThreadRecords(log_test::SplitLines(test_support::ReadFile(path)), kThreads, kRecords);
 }
 
 TEST(LineSinkTest, OpenFileReportsAPathThatCannotBeOpened) {
-  log_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string notADirectory = dir.Path() + "/plain-file";
   ASSERT_TRUE(::close(::open(notADirectory.c_str(), O_WRONLY | O_CREAT, 0644)) == 0);
   for (const std::string& path : {dir.Path() + "/missing/DPC.log", notADirectory + "/DPC.log"}) {
@@ -298,14 +299,14 @@ TEST(LineSinkTest, OpenFileReportsAPathThatCannotBeOpened) {
 }
 
 TEST_F(LogTest, FileModeWritesTheAppIdFileInTheDirectory) {
-  log_test::TempDir dir;
+  test_support::TempDir dir;
   ara::log::InitLogging("DPC", "file test", LogLevel::kVerbose, LogMode::kFile, dir.Path());
   ara::log::Logger& sut = ara::log::CreateLogger("main", "em sample context", LogLevel::kVerbose);
 
   sut.LogInfo(SourceLocation::Current("src/SMWrapper.cpp", "main", 12)) << "Let's produce some SM data...";
   ara::log::testing::ResetLoggingForTesting();
 
-  const auto lines = log_test::SplitLines(log_test::ReadFile(dir.Path() + "/DPC.log"));
+  const auto lines = log_test::SplitLines(test_support::ReadFile(dir.Path() + "/DPC.log"));
   ASSERT_EQ(lines.size(), 1U);
   log_test::LogLine parsed;
   ASSERT_TRUE(log_test::ParseLogLine(lines[0], parsed)) << lines[0];
@@ -318,7 +319,7 @@ TEST_F(LogTest, FileModeWritesTheAppIdFileInTheDirectory) {
 }
 
 TEST_F(LogTest, UnwritableDirectoryIsReportedAndLoggingGoesOn) {
-  log_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string missing = dir.Path() + "/missing";
   ::testing::internal::CaptureStderr();
   ara::log::InitLogging("DPC", "file test", LogLevel::kVerbose, LogMode::kFile, missing);
@@ -348,7 +349,7 @@ TEST_F(LogTest, SecondInitLoggingIsReportedAndChangesNothing) {
 }
 
 TEST_F(LogTest, ExclusiveCaptureMutesTheBackEndsWhileItLives) {
-  log_test::TempDir dir;
+  test_support::TempDir dir;
   ara::log::InitLogging("DPC", "mute test", LogLevel::kVerbose, LogMode::kFile, dir.Path());
   ara::log::Logger& sut = ara::log::CreateLogger("mute", "mute", LogLevel::kVerbose);
 
@@ -364,7 +365,7 @@ TEST_F(LogTest, ExclusiveCaptureMutesTheBackEndsWhileItLives) {
   }
   sut.LogInfo(Here(3)) << "to the file";
 
-  const auto lines = log_test::SplitLines(log_test::ReadFile(dir.Path() + "/DPC.log"));
+  const auto lines = log_test::SplitLines(test_support::ReadFile(dir.Path() + "/DPC.log"));
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_NE(lines[0].find("to the file"), std::string::npos) << lines[0];
 }

@@ -1,7 +1,7 @@
 // Helpers shared by the wrapper and application tests: a record rendered to
 // text through its enumerate, records filled with distinct values, log
 // records summarised as "level|function|text", the failures that make the
-// send port's skeleton throw, and condition waits.
+// send port's skeleton throw, and the library's condition wait.
 #ifndef TESTS_WRAPPER_WRAPPER_TEST_SUPPORT_H_
 #define TESTS_WRAPPER_WRAPPER_TEST_SUPPORT_H_
 
@@ -10,7 +10,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "ara/log/common.h"
 #include "ara/log/logging.h"
 #include "ara/log/testing/capturing_sink.h"
+#include "test_support/wait_until.h"
 
 namespace wrapper_test {
 
@@ -196,18 +196,7 @@ inline std::vector<SkeletonFailure> SkeletonFailures() {
   };
 }
 
-// Polls `condition` until it holds or `timeout` passes; returns whether it held.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test_support::WaitUntil;
 
 }  // namespace wrapper_test
 

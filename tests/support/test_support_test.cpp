@@ -1,0 +1,133 @@
+// Tests of the test-support library: the child runner's environment, working
+// directory, output, stop by signal and clean-up, and the temporary directory.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/wait_until.h"
+
+namespace {
+
+using test_support::ChildOptions;
+using test_support::ChildProcess;
+using test_support::ChildProcessTest;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WaitUntil;
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+TEST(TempDirTest, IsAFreshDirectoryRemovedWithItsContent) {
+  std::string path;
+  {
+    const TempDir sut("support_test_");
+    path = sut.Path();
+    ASSERT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_TRUE(std::filesystem::is_empty(path));
+    std::ofstream(sut / "file") << "text";
+    EXPECT_EQ(ReadFile(sut / "file"), "text");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(WaitUntilTest, ReturnsWhetherTheConditionHeldByTheDeadline) {
+  int calls = 0;
+  EXPECT_TRUE(WaitUntil([&] { return ++calls == 3; }));
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(WaitUntil([] { return false; }, std::chrono::milliseconds(20)));
+}
+
+class ChildRunTest : public ChildProcessTest {};
+
+TEST_F(ChildRunTest, ChildGetsItsEnvironmentAndWorkingDirectoryAndEndsWithItsStatus) {
+  setenv("SUPPORT_TEST_INHERITED", "kept", 1);
+  setenv("SUPPORT_TEST_UNSET", "present", 1);
+  setenv("SUPPORT_TEST_REPLACED", "old", 1);
+  ChildOptions options;
+  options.argv = {"sh", "-c", "echo \"$SUPPORT_TEST_INHERITED $SUPPORT_TEST_REPLACED ${SUPPORT_TEST_UNSET-none}\"; "
+                              "pwd; echo oops >&2; exit 3"};
+  options.environment = {"SUPPORT_TEST_REPLACED=new"};
+  options.unset = {"SUPPORT_TEST_UNSET"};
+  options.workingDirectory = Dir().Path();
+
+  ChildProcess& sut = StartChild("sh", options);
+  const auto status = sut.Wait();
+
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3);
+  EXPECT_EQ(sut.Output(), "kept new none\n" + std::filesystem::canonical(Dir().Path()).string() + "\n");
+  EXPECT_EQ(sut.Errors(), "oops\n");
+  EXPECT_FALSE(sut.Running());
+}
+
+TEST_F(ChildRunTest, ChildStartsWithTheListedStandardDescriptorsClosed) {
+  ChildOptions options;
+  // Each test of a descriptor prints c (closed) or o (open) on standard error.
+  options.argv = {"sh", "-c",
+                  "for fd in 0 1 2; do if [ -e /proc/$$/fd/$fd ]; then echo o >&2; else echo c >&2; fi; done"};
+  options.closed = {STDIN_FILENO, STDOUT_FILENO};
+
+  ChildProcess& sut = StartChild("sh", options);
+  const auto status = sut.Wait();
+
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(sut.Errors(), "c\nc\no\n");
+}
+
+TEST_F(ChildRunTest, StopEndsTheChildWithTheSignalAndItsGroupWithIt) {
+  // The shell starts a grandchild in its group and reports its id.
+  ChildProcess& sut = StartChild("sleeper", {{"sh", "-c", "sleep 60 & echo $!; wait"}});
+  ASSERT_TRUE(WaitUntil([&] { return sut.Output().find('\n') != std::string::npos; }));
+  const pid_t grandchild = std::stoi(sut.Output());
+  ASSERT_TRUE(sut.Running());
+
+  const int status = sut.Stop(SIGTERM);
+
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(sut.Running());
+  EXPECT_TRUE(WaitUntil([&] { return !Alive(grandchild); }));
+}
+
+TEST_F(ChildRunTest, AChildThatIgnoresTheSignalIsKilledAfterTheGrace) {
+  ChildProcess& sut = StartChild("stubborn", {{"sh", "-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}});
+  ASSERT_TRUE(sut.WaitForOutput("ready"));
+
+  const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(100));
+
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+TEST(ChildProcessLifetimeTest, DestructorKillsAndReapsARunningChild) {
+  pid_t pid = -1;
+  {
+    ChildProcess sut;
+    ASSERT_EQ(sut.Start({{"sleep", "60"}}), "");
+    pid = sut.Pid();
+    ASSERT_TRUE(sut.Running());
+  }
+  EXPECT_FALSE(Alive(pid));  // reaped: not even a zombie is left
+}
+
+TEST(ChildProcessLifetimeTest, AProgramThatCannotRunIsReportedAndLeavesNothingRunning) {
+  const TempDir dir;
+  ChildProcess missing;
+  EXPECT_NE(missing.Start({{"no-such-program-of-the-tests"}}), "");
+  EXPECT_FALSE(missing.Running());
+  ChildProcess notExecutable;
+  std::ofstream(dir / "plain") << "text";
+  EXPECT_NE(notExecutable.Start({{(dir / "plain").string()}}), "");
+  EXPECT_FALSE(notExecutable.Running());
+  ChildProcess badDirectory;
+  ChildOptions options({"true"});
+  options.workingDirectory = dir.Path() + "/missing";
+  EXPECT_NE(badDirectory.Start(options), "");
+  EXPECT_FALSE(badDirectory.Running());
+}
+
+}  // namespace
