@@ -2,7 +2,11 @@
 // with every message filled with non-zero values; and the number formatting of a line, to_chars against
 // an output string stream.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -93,12 +97,22 @@ struct CopyingPorts {
   dpc::SM4Decision sent;
 };
 
+// The data log's lines go to the null device, one write each as they would go to the disk.
+ssize_t WriteToNullDevice(int, const void* data, std::size_t size) {
+  static const int nullDevice = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  return ::write(nullDevice, data, size);
+}
+
 // Objects after start-up, with the data log on the null device and its window open for the whole run.
 std::unique_ptr<SMMainObjects> StartedObjects(bool logging) {
   auto objects = std::make_unique<SMMainObjects>();
   objects->SM_run_counter = 1U;
   if (logging) {
-    objects->SMLogFile.open("/dev/null", std::ios_base::out);
+    const std::string name =
+        (std::filesystem::temp_directory_path() / ("sm_driver_bench_" + std::to_string(::getpid()) + ".csv")).string();
+    objects->SMLogFile.create(name);
+    std::remove(name.c_str());  // the file only has to be open
+    objects->SMLogFile.set_write_function(WriteToNullDevice);
     objects->SM_dataLoggingTimerStart = std::numeric_limits<double>::infinity();
   }
   return objects;

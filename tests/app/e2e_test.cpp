@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -95,8 +96,7 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
   SMMainObjects objects;
   const test_support::TempDir dir("dpc_e2e_");
   const std::string csvPath = dir.Path() + "/SMLogFile.csv";
-  objects.SMLogFile.open(csvPath, std::ios::out | std::ios::trunc);
-  ASSERT_TRUE(objects.SMLogFile.is_open());
+  ASSERT_TRUE(objects.SMLogFile.create(csvPath));
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
   GeneralWrapper gw(wrapper_test::TestLog());
   SMPorts ports(gw);

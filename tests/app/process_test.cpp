@@ -1,10 +1,12 @@
 // Runs the real dpc_sm executable in a temporary directory, stops it with
-// SIGTERM, and checks its console log and its CSV data log.
+// SIGTERM, and checks its console log and its CSV data log, also when it
+// starts with standard descriptors closed and when two start at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,20 +79,59 @@ std::vector<std::string> ConsoleTexts(const std::string& console) {
   return texts;
 }
 
+// The data-log files in `dir`.
+std::vector<std::string> CsvFilesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& name : FilesIn(dir)) {
+    if (name.rfind("SMLogFile", 0) == 0) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// Lines of `csv` (each ending in "\n"); -1 when the text ends in a torn line.
+int CountLines(const std::string& csv) {
+  if (!csv.empty() && csv.back() != '\n') {
+    return -1;
+  }
+  return static_cast<int>(std::count(csv.begin(), csv.end(), '\n'));
+}
+
+// Every line of `csv` is a whole data-log line: 190 values, each followed by ",".
+void ExpectOnlyDataLogLines(const std::string& csv) {
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv.back(), '\n');
+  std::stringstream in(csv);
+  int lineNumber = 0;
+  for (std::string line; std::getline(in, line);) {
+    SCOPED_TRACE("line " + std::to_string(++lineNumber) + ": " + line.substr(0, 80));
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 190);  // the first foreign line is enough
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), ',');
+  }
+}
+
 // The program runs as a child of the fixture, in the fixture's directory.
-class ProcessTest : public test_support::ChildProcessTest {};
+class ProcessTest : public test_support::ChildProcessTest {
+ protected:
+  // Starts dpc_sm in `dir` with the log's daemon pipe there and the test's
+  // deployment file (in-process: it meets no other process); its standard
+  // output and error go to `name`.out and .err there unless they are among
+  // `closed`.
+  test_support::ChildProcess& StartProgram(const std::string& name, const std::string& dir,
+                                           const std::vector<int>& closed = {}) {
+    test_support::ChildOptions options({DPC_SM_PATH});
+    options.environment = {"DLT_PIPE_DIR=" + dir};
+      options.workingDirectory = dir;
+    options.closed = closed;
+    return StartChild(name, options);
+  }
+};
 
 TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) {
   const std::string dir = Dir().Path();
-  auto csvFiles = [&] {
-    std::vector<std::string> found;
-    for (const auto& name : FilesIn(dir)) {
-      if (name.rfind("SMLogFile", 0) == 0) {
-        found.push_back(name);
-      }
-    }
-    return found;
-  };
+  auto csvFiles = [&] { return CsvFilesIn(dir); };
   std::vector<std::string> expected = {"Let's produce some SM data..."};
   for (const auto& record : wrapper_test::PortStartUpRecords()) {
     expected.push_back(record.substr(record.find('|', record.find('|') + 1) + 1));  // drop "level|function|"
@@ -98,8 +139,7 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
 
   const std::time_t startedAt = std::time(nullptr);
   // Standard output and error in files there, the log's daemon pipe there,
-  // and the test's deployment file (in-process: the program meets no other
-  // process).
+  // and the test's deployment file (in-process).
   test_support::ChildOptions options({DPC_SM_PATH});
   options.environment = {"DLT_PIPE_DIR=" + dir};
   options.workingDirectory = dir;
@@ -144,17 +184,72 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   named.tm_isdst = -1;
   EXPECT_LE(std::abs(std::difftime(std::mktime(&named), startedAt)), 5.0) << files[0];
   const std::string csv = ReadFile(dir + "/" + files[0]);
-  ASSERT_FALSE(csv.empty());
-  EXPECT_EQ(csv.back(), '\n');
-  std::stringstream in(csv);
-  int lineNumber = 0;
-  for (std::string line; std::getline(in, line);) {
-    SCOPED_TRACE("line " + std::to_string(++lineNumber));
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 190);
-    ASSERT_FALSE(line.empty());
-    EXPECT_EQ(line.back(), ',');
+  ExpectOnlyDataLogLines(csv);
+  EXPECT_GE(CountLines(csv), 20);
+}
+
+// Run until the data-log files in `dir` are `files` and hold at least `lines` lines each.
+bool RunsUntilEachCsvHolds(const std::string& dir, std::size_t files, int lines) {
+  return test_support::WaitUntil(
+      [&] {
+        const auto found = CsvFilesIn(dir);
+        return found.size() == files && std::all_of(found.begin(), found.end(), [&](const std::string& name) {
+                 return CountLines(ReadFile(dir + "/" + name)) >= lines;
+               });
+      },
+      std::chrono::milliseconds(20000));
+}
+
+TEST_F(ProcessTest, StartedWithAStandardDescriptorClosedTheCsvHoldsOnlyItsOwnLines) {
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {
+      {"stdout_closed", {STDOUT_FILENO}},
+      {"stderr_closed", {STDERR_FILENO}},
+      {"all_closed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = (Dir() / c.name).string();
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+
+    test_support::ChildProcess& sut = StartProgram(c.name, dir, c.closed);
+    // Past start-up, whose log lines would have landed in the file.
+    const bool running = RunsUntilEachCsvHolds(dir, 1U, 30);
+    const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
+
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ExpectOnlyDataLogLines(ReadFile(dir + "/" + CsvFilesIn(dir).at(0)));
   }
-  EXPECT_GE(lineNumber, 20);
+}
+
+TEST_F(ProcessTest, TwoStartsInOneDirectoryWithinOneSecondWriteTwoWholeFiles) {
+  const std::string dir = (Dir() / "run").string();
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+
+  test_support::ChildProcess& first = StartProgram("first", dir);
+  test_support::ChildProcess& second = StartProgram("second", dir);
+  const bool running = RunsUntilEachCsvHolds(dir, 2U, 30);
+  const int firstStatus = first.Stop(SIGTERM, std::chrono::milliseconds(10000));
+  const int secondStatus = second.Stop(SIGTERM, std::chrono::milliseconds(10000));
+
+  ASSERT_TRUE(running);
+  EXPECT_TRUE(WIFSIGNALED(firstStatus) && WIFSIGNALED(secondStatus));
+  const auto files = CsvFilesIn(dir);
+  ASSERT_EQ(files.size(), 2U);
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    // The dated name, or, taken by the other start, the same with "_2" before ".csv".
+    EXPECT_TRUE(IsDatedCsvName(name) || (name.size() > 6 && name.compare(name.size() - 6, 6, "_2.csv") == 0 &&
+                                         IsDatedCsvName(name.substr(0, name.size() - 6) + ".csv")));
+    const std::string csv = ReadFile(dir + "/" + name);
+    ExpectOnlyDataLogLines(csv);
+    EXPECT_GE(CountLines(csv), 30);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // instances, broken ones give an error naming the file and the fault.
 #include "deployment_configuration.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@ using ara::com::runtime::DeploymentConfiguration;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::Optional;
 using ::testing::StartsWith;
 
@@ -29,7 +32,7 @@ class TempFile {
     const int fd = ::mkstemp(pattern);
     path_ = pattern;
     ::close(fd);
-    std::ofstream(path_) << content;
+    std::ofstream(path_, std::ios::binary) << content;
   }
   ~TempFile() { std::remove(path_.c_str()); }
   const std::string& Path() const { return path_; }
@@ -37,6 +40,13 @@ class TempFile {
  private:
   std::string path_;
 };
+
+// Highest resident set size of the process so far, in KiB.
+long PeakResidentKiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 std::string ErrorOf(const std::function<void()>& action) {
   try {
@@ -172,6 +182,7 @@ TEST(DeploymentConfiguration, AFileThatCannotBeReadNamesTheFileAndTheFault) {
   const Case cases[] = {
       {"/nonexistent/dir/deployment.json", "cannot be read: No such file or directory"},
       {"/tmp", "is not a regular file"},
+      {"/proc/self/mem", "cannot be read: Input/output error"},  // the read itself fails
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -181,6 +192,85 @@ TEST(DeploymentConfiguration, AFileThatCannotBeReadNamesTheFileAndTheFault) {
     EXPECT_THAT(error, StartsWith(c.path + ": "));
     EXPECT_THAT(error, HasSubstr(c.fault));
   }
+}
+
+TEST(DeploymentConfiguration, HostileFilesAreRefusedWithAShortErrorNamingTheFileAndTheFault) {
+  const std::size_t limit = ara::com::runtime::kMaxConfigurationFileSize;
+  const std::string huge(limit - 100, 'x');
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t sparseSize;  // non-zero: the file is grown to this size without writing it
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"50 MB, refused by its size before it is read", "}", 50U * 1000 * 1000,
+       "is larger than the limit of 1048576 bytes (50000000 bytes)"},
+      {"one byte over the limit", "{}" + std::string(limit - 1, ' '), 0, "is larger than the limit of 1048576 bytes"},
+      {"a NUL byte, then another object", std::string("{}\0{\"bogus\": 1}", 16), 0, "holds a NUL byte at offset 2"},
+      {"a NUL byte, then garbage", std::string("{}\0garbage", 10), 0, "holds a NUL byte at offset 2"},
+      {"a second object after the first", "{} {}", 0, "not valid JSON"},
+      {"garbage after the object", "{} x", 0, "not valid JSON"},
+      {"a repeated top-level key", R"({"defaultBinding": "a", "defaultBinding": "b"})", 0,
+       "repeats the key \"defaultBinding\""},
+      {"a repeated nested key", R"({"instanceSpecifiers": {"p": ["1"], "q": ["1"], "p": ["2"]}})", 0,
+       "repeats the key \"p\""},
+      {"an unterminated string of almost 1 MiB", "{\"" + huge, 0, "not valid JSON"},
+      {"an invalid literal of almost 1 MiB", "{\"a\": " + huge + "}", 0, "not valid JSON"},
+      {"an unknown key of almost 1 MiB", "{\"" + huge + "\": 1}", 0, "unknown key \"xxxxxxxxxx"},
+      {"a repeated key of almost 1 MiB",
+       "{\"" + huge.substr(0, limit / 2 - 20) + "\": 1, \"" + huge.substr(0, limit / 2 - 20) + "\": 2}", 0,
+       "repeats the key \"xxxxxxxxxx"},
+      {"lists nested 500000 deep", std::string(500000, '[') + std::string(500000, ']'), 0,
+       "nests objects and lists deeper than 64 levels"},
+      {"objects nested 140000 deep",
+       [] {
+         std::string text;
+         for (int i = 0; i < 140000; ++i) text += "{\"a\":";
+         return text + "1" + std::string(140000, '}');
+       }(),
+       0, "nests objects and lists deeper than 64 levels"},
+      {"64 levels are parsed (and the key then refused)",
+       "{\"a\": " + std::string(63, '[') + std::string(63, ']') + "}", 0, "unknown key \"a\" in the top level"},
+      {"65 levels", "{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}", 0,
+       "nests objects and lists deeper than 64 levels"},
+      {"ill-formed UTF-8", "{\"defaultBinding\": \"\xC3\x28\"}", 0, "not valid JSON"},
+  };
+  const long peakBefore = PeakResidentKiB();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFile file(c.content);
+    if (c.sparseSize != 0) {
+      ASSERT_EQ(::truncate(file.Path().c_str(), static_cast<off_t>(c.sparseSize)), 0);
+    }
+
+    const std::string error = ErrorOf([&] { DeploymentConfiguration::LoadFile(file.Path()); });
+
+    EXPECT_THAT(error, StartsWith(file.Path() + ": "));
+    EXPECT_THAT(error, HasSubstr(c.fault));
+    EXPECT_LE(error.size(), file.Path().size() + 400 + 10) << error.substr(0, 1000);
+    EXPECT_THAT(error, Not(HasSubstr(std::string(41, 'x'))));  // excerpts are cut to 40 characters
+  }
+  // Reading files of at most 1 MiB takes a few of them (about 8 MiB for the whole table), not hundreds; the
+  // bound leaves room for a sanitizer build, which keeps freed memory in quarantine.
+  EXPECT_LE(PeakResidentKiB() - peakBefore, 96 * 1024);
+}
+
+TEST(DeploymentConfiguration, AFileOfExactlyTheLimitIsRead) {
+  const std::string object = R"({"instanceSpecifiers": {"p": ["7"]}})";
+  const TempFile file(object + std::string(ara::com::runtime::kMaxConfigurationFileSize - object.size(), '\n'));
+
+  const auto sut = DeploymentConfiguration::LoadFile(file.Path());
+
+  EXPECT_THAT(sut.AcceptedInstances("p"), Optional(ElementsAre("7")));
+}
+
+TEST(DeploymentConfiguration, ExcerptsInErrorsAreCutToAFewDozenCharacters) {
+  const std::string longKey(5000, 'k');
+
+  const std::string error = ErrorOf([&] { DeploymentConfiguration::Parse("{\"" + longKey + "\": 1}", "f.json"); });
+
+  EXPECT_EQ(error, "f.json: unknown key \"" + longKey.substr(0, 40) + "...\" in the top level");
 }
 
 TEST(DeploymentConfiguration, OnlyAPathThatDoesNotExistMeansNoFile) {

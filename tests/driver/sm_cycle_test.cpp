@@ -110,7 +110,7 @@ TEST_F(SmCycleTest, CounterWrapsAndTheCycleAtZeroOnlyInitialisesAgain) {
 TEST_F(SmCycleTest, EveryCycleLogsTheDecisionItHandedOver) {
   const TempDir dir;
   const auto file = dir / "cycle.csv";
-  objects.SMLogFile.open(file, std::ios_base::out);
+  ASSERT_TRUE(objects.SMLogFile.create(file.string()));
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
 
   for (int i = 0; i < 3; ++i) runSMCycle(objects, ports);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <random>
@@ -177,7 +178,7 @@ class SmDataLogTest : public ::testing::Test {
   void SetUp() override {
     ResetSmItgForTest();
     file = dir / "log.csv";
-    objects.SMLogFile.open(file, std::ios_base::out);
+    ASSERT_TRUE(objects.SMLogFile.create(file.string()));
     ASSERT_TRUE(objects.SMLogFile.is_open());
   }
 
@@ -261,21 +262,67 @@ TEST_F(SmDataLogTest, WindowIncludesExactly120SecondsAndClosesForGoodAfter) {
   EXPECT_EQ(SplitLines(ReadFile(file)).size(), 2U);
 }
 
-TEST(SmDataLogOpenTest, StartUpCreatesTheDatedFileInTheWorkingDirectoryOrTruncatesIt) {
+TEST(SmDataLogOpenTest, StartUpCreatesTheDatedFileInTheWorkingDirectory) {
+  const TempDir dir;
+  const WorkingDirectory cwd(dir.Path());
+  const std::time_t before = std::time(nullptr);
+  SMMainObjects objects;
+  const double beforeStamp = getCurrentTimeStamp();
+
+  ASSERT_TRUE(openSMDataLog(objects));
+
+  const std::time_t after = std::time(nullptr);
+  EXPECT_GE(objects.SM_dataLoggingTimerStart, beforeStamp);
+  EXPECT_EQ(objects.SM_run_counter, 0U);
+  const std::string sut = objects.SMLogFile.name();
+  EXPECT_TRUE(sut == NameAt(before) || sut == NameAt(after)) << sut;
+  EXPECT_TRUE(fs::exists(sut));
+  EXPECT_EQ(fs::file_size(sut), 0U);
+}
+
+TEST(SmDataLogOpenTest, StartUpNeverTruncatesOrWritesAnExistingFile) {
   const TempDir dir;
   const WorkingDirectory cwd(dir.Path());
   const std::time_t now = std::time(nullptr);
   for (std::time_t t = now; t <= now + 3; ++t) std::ofstream(NameAt(t)) << "old content\n";
   SMMainObjects objects;
-  const double before = getCurrentTimeStamp();
 
   ASSERT_TRUE(openSMDataLog(objects));
+  logSMDataInWindow(objects, objects.SM_dataLoggingTimerStart);
 
-  EXPECT_GE(objects.SM_dataLoggingTimerStart, before);
-  EXPECT_EQ(objects.SM_run_counter, 0U);
-  int truncated = 0;
-  for (std::time_t t = now; t <= now + 3; ++t) truncated += fs::file_size(NameAt(t)) == 0 ? 1 : 0;
-  EXPECT_EQ(truncated, 1);
+  for (std::time_t t = now; t <= now + 3; ++t) EXPECT_EQ(ReadFile(NameAt(t)), "old content\n") << NameAt(t);
+  // The dated name was taken: the same name with "_2" before ".csv".
+  const std::string sut = objects.SMLogFile.name();
+  const auto numbered = [](const std::string& name) { return name.substr(0, name.size() - 4) + "_2.csv"; };
+  EXPECT_TRUE(sut == numbered(NameAt(now)) || sut == numbered(NameAt(now + 1))) << sut;
+  EXPECT_EQ(SplitLines(ReadFile(sut)).size(), 1U);
+}
+
+TEST(SmDataLogOpenTest, TwoStartsInOneSecondKeepBothFilesWhole) {
+  const TempDir dir;
+  const WorkingDirectory cwd(dir.Path());
+  ResetSmItgForTest();
+  SMMainObjects first;
+  SMMainObjects second;
+  ASSERT_TRUE(openSMDataLog(first));
+  ASSERT_TRUE(openSMDataLog(second));
+
+  for (int i = 0; i < 5; ++i) {
+    logSMDataInWindow(first, first.SM_dataLoggingTimerStart);
+    logSMDataInWindow(second, second.SM_dataLoggingTimerStart);
+  }
+  logSMDataInWindow(first, first.SM_dataLoggingTimerStart);
+
+  ASSERT_NE(first.SMLogFile.name(), second.SMLogFile.name());
+  for (const auto& [objects, count] : {std::pair{&first, 6U}, std::pair{&second, 5U}}) {
+    SCOPED_TRACE(objects->SMLogFile.name());
+    const std::string text = ReadFile(objects->SMLogFile.name());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> lines = SplitLines(text);
+    EXPECT_EQ(lines.size(), count);
+    for (const std::string& line : lines) EXPECT_EQ(SplitColumns(line).size(), 190U) << line;
+  }
 }
 
 TEST(SmDataLogOpenTest, UnwritableWorkingDirectoryLeavesTheCycleRunning) {

@@ -100,6 +100,9 @@ bool Redirect(int fd, const char* path, int flags) {
       Redirect(STDOUT_FILENO, options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC) &&
       Redirect(STDERR_FILENO, options.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC) &&
       (options.workingDirectory.empty() || ::chdir(options.workingDirectory.c_str()) == 0)) {
+    for (const int fd : options.closed) {
+      ::close(fd);
+    }
     ::execve(file, argv, envp);
   }
   const int error = errno;

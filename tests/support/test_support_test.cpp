@@ -68,6 +68,20 @@ TEST_F(ChildRunTest, ChildGetsItsEnvironmentAndWorkingDirectoryAndEndsWithItsSta
   EXPECT_FALSE(sut.Running());
 }
 
+TEST_F(ChildRunTest, ChildStartsWithTheListedStandardDescriptorsClosed) {
+  ChildOptions options;
+  // Each test of a descriptor prints c (closed) or o (open) on standard error.
+  options.argv = {"sh", "-c",
+                  "for fd in 0 1 2; do if [ -e /proc/$$/fd/$fd ]; then echo o >&2; else echo c >&2; fi; done"};
+  options.closed = {STDIN_FILENO, STDOUT_FILENO};
+
+  ChildProcess& sut = StartChild("sh", options);
+  const auto status = sut.Wait();
+
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(sut.Errors(), "c\nc\no\n");
+}
+
 TEST_F(ChildRunTest, StopEndsTheChildWithTheSignalAndItsGroupWithIt) {
   // The shell starts a grandchild in its group and reports its id.
   ChildProcess& sut = StartChild("sleeper", {{"sh", "-c", "sleep 60 & echo $!; wait"}});

@@ -4,6 +4,7 @@
 #ifndef ARA_COM_INTERNAL_DEPLOYMENT_CONFIGURATION_H_
 #define ARA_COM_INTERNAL_DEPLOYMENT_CONFIGURATION_H_
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +24,9 @@ constexpr const char* kConfigurationEnvironmentVariable = "ARA_COM_CONFIG";
 // Where the file is looked for when the variable is unset or empty.
 constexpr const char* kDefaultConfigurationPath = "/etc/ara/com/deployment.json";
 
+// Largest configuration file read; a larger one is refused before any of it is read.
+constexpr std::size_t kMaxConfigurationFileSize = 1024 * 1024;
+
 // A configuration file that cannot be read or is not valid; what() names the
 // file and the fault.
 class ConfigurationError : public std::runtime_error {
@@ -36,9 +40,12 @@ class DeploymentConfiguration {
   // every instance uses the "dds" binding, in DDS domain 0 on loopback.
   DeploymentConfiguration();
 
-  // Parses `text`; `source` names it in error texts. Throws ConfigurationError.
+  // Parses `text`, which must be one JSON object with no NUL byte, nothing after it and no key twice in one
+  // object; `source` names it in error texts, which quote at most a few dozen characters of it. Throws
+  // ConfigurationError.
   static DeploymentConfiguration Parse(const std::string& text, const std::string& source);
-  // Reads and parses the file at `path`. Throws ConfigurationError.
+  // Reads and parses the regular file at `path` (at most kMaxConfigurationFileSize bytes). Throws
+  // ConfigurationError, which says whether the file could not be read (and why), is too large or is invalid.
   static DeploymentConfiguration LoadFile(const std::string& path);
   // The process's configuration: the file named by ARA_COM_CONFIG (it must
   // exist), else LoadIfPresent(kDefaultConfigurationPath). Throws

@@ -1,6 +1,10 @@
 // Reading and validating the deployment configuration file (JSON).
 #include "deployment_configuration.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -8,9 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,15 +25,80 @@ namespace {
 
 using nlohmann::json;
 
+// Longest piece of the file that an error text quotes, and longest fault text: a hostile file must not turn
+// into a megabyte of standard error.
+constexpr std::size_t kExcerptLength = 40;
+constexpr std::size_t kFaultLength = 400;
+// Deepest nesting of objects and lists accepted. The configuration needs a handful of levels; a file nested
+// hundreds of thousands deep would cost a second and tens of megabytes before any other check.
+constexpr int kMaxNesting = 64;
+
+// At most `length` bytes of `text`, never ending inside a UTF-8 sequence, and "..." where it was cut.
+std::string Cut(const std::string& text, std::size_t length) {
+  if (text.size() <= length) return text;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0U) == 0x80U) --length;
+  return text.substr(0, length) + "...";
+}
+
+// A piece of the file as an error text quotes it.
+std::string Quoted(const std::string& text) { return "\"" + Cut(text, kExcerptLength) + "\""; }
+
 [[noreturn]] void Fail(const std::string& source, const std::string& fault) {
-  throw ConfigurationError(source + ": " + fault);
+  throw ConfigurationError(source + ": " + Cut(fault, kFaultLength));
+}
+
+// The parser's message quotes the whole token it stopped in ("last read: '...'"), which may be the whole file.
+std::string ShortParseError(const std::string& message) {
+  const std::string marker = "; last read: '";
+  const std::size_t start = message.find(marker);
+  if (start == std::string::npos) return message;
+  const std::size_t tokenStart = start + marker.size();
+  // The message may go on with "; expected ':'" after the token.
+  std::size_t tokenEnd = message.rfind("'; expected ");
+  if (tokenEnd == std::string::npos) tokenEnd = message.rfind('\'');
+  if (tokenEnd == std::string::npos || tokenEnd < tokenStart) return message;
+  return message.substr(0, tokenStart) + Cut(message.substr(tokenStart, tokenEnd - tokenStart), kExcerptLength) +
+         message.substr(tokenEnd);
+}
+
+// Parses one JSON value that must fill the whole text, nested at most kMaxNesting deep. A NUL byte ends the parser's
+// input early, so anything after it would go unread: refuse it. A key repeated in one object would silently let the
+// last value win.
+json ParseStrict(const std::string& text, const std::string& source) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) {
+    Fail(source, "holds a NUL byte at offset " + std::to_string(nul) + "; a configuration file is JSON text");
+  }
+  std::vector<std::set<std::string>> openObjects;  // the keys seen so far in each enclosing object
+  const json::parser_callback_t keys = [&](int depth, json::parse_event_t event, json& parsed) {
+    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && depth >= kMaxNesting) {
+      Fail(source, "nests objects and lists deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
+    if (event == json::parse_event_t::object_start) {
+      openObjects.emplace_back();
+    } else if (event == json::parse_event_t::object_end) {
+      openObjects.pop_back();
+    } else if (event == json::parse_event_t::key) {
+      const std::string& key = parsed.get_ref<const std::string&>();
+      if (!openObjects.back().insert(key).second) {
+        Fail(source, "repeats the key " + Quoted(key) + " in one object");
+      }
+    }
+    return true;
+  };
+  try {
+    return json::parse(text, keys);
+  } catch (const json::exception& error) {
+    Fail(source, "not valid JSON: " + ShortParseError(error.what()));
+  }
 }
 
 void RejectUnknownKeys(const json& object, const std::set<std::string>& known, const std::string& where,
                        const std::string& source) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (known.count(it.key()) == 0) {
-      Fail(source, "unknown key \"" + it.key() + "\" in " + where);
+      Fail(source, "unknown key " + Quoted(it.key()) + " in " + where);
     }
   }
 }
@@ -104,12 +171,7 @@ DeploymentConfiguration::DeploymentConfiguration()
 }
 
 DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, const std::string& source) {
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& error) {
-    Fail(source, std::string("not valid JSON: ") + error.what());
-  }
+  const json root = ParseStrict(text, source);
   if (!root.is_object()) {
     Fail(source, "the top level must be an object");
   }
@@ -131,7 +193,7 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
       Fail(source, "\"instanceSpecifiers\" must be an object mapping specifiers to lists of instance identifiers");
     }
     for (auto it = specifiers.begin(); it != specifiers.end(); ++it) {
-      const std::string where = "instance specifier \"" + it.key() + "\"";
+      const std::string where = "instance specifier " + Quoted(it.key());
       if (!it.value().is_array() || it.value().empty()) {
         Fail(source, where + " must map to a non-empty list of instance identifiers");
       }
@@ -162,7 +224,7 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
                                 NonEmptyText(entry["instance"], where + ": \"instance\"", source));
       std::string binding = NonEmptyText(entry["binding"], where + ": \"binding\"", source);
       if (!config.instanceBindings_.emplace(key, binding).second) {
-        Fail(source, where + " repeats service \"" + key.first + "\" instance \"" + key.second + "\"");
+        Fail(source, where + " repeats service " + Quoted(key.first) + " instance " + Quoted(key.second));
       }
     }
   }
@@ -170,23 +232,44 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
 }
 
 DeploymentConfiguration DeploymentConfiguration::LoadFile(const std::string& path) {
+  // Non-blocking, so that a FIFO put in the file's place cannot hold start-up; no effect on a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
+  if (::fstat(fd, &status) != 0) {
     Fail(path, std::string("cannot be read: ") + std::strerror(errno));
   }
   if (!S_ISREG(status.st_mode)) {
     Fail(path, "is not a regular file");
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+  const std::string tooLarge = "is larger than the limit of " + std::to_string(kMaxConfigurationFileSize) + " bytes";
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxConfigurationFileSize) {
+    Fail(path, tooLarge + " (" + std::to_string(status.st_size) + " bytes)");
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    Fail(path, "cannot be read: read error");
+  // The size stat gives may be wrong (files under /proc show 0, a file may grow): read at most one byte past
+  // the limit.
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    const std::size_t room = kMaxConfigurationFileSize + 1 - text.size();
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, room));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    if (text.size() > kMaxConfigurationFileSize) {
+      Fail(path, tooLarge);
+    }
   }
-  return Parse(text.str(), path);
+  return Parse(text, path);
 }
 
 DeploymentConfiguration DeploymentConfiguration::LoadForProcess() {

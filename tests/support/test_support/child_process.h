@@ -37,6 +37,9 @@ struct ChildOptions {
   // truncated); "" sends the stream to /dev/null. Standard input is /dev/null.
   std::string outputPath;
   std::string errorPath;
+  // Standard descriptors (0, 1, 2) the child starts with closed, as a
+  // careless script or service manager may start a program.
+  std::vector<int> closed;
 };
 
 // One child process, in a process group of its own. The child is killed

@@ -12,6 +12,7 @@
 #include "tavrin/ap/sample/dpcservice_proxy.h"
 #include "tavrin/ap/sample/dpcservice_skeleton.h"
 
+#include "SM_PortTable.h"
 #include "SM_PubDataWrapper.h"
 #include "SM_SubDataWrapper.h"
 #include "ap-cm-wrapper/pub/PubWrapper.h"
@@ -55,35 +56,18 @@ class SM_SM2Decision_PubWrapper final
   SM_SM2Decision_PubWrapperEvent& GetEvent() override { return _skeleton->SM4DecisionEvent; }
 };
 
-// The fourteen receive ports, in port-table order: the event type, then the port.
-using PEvent_SM_DM2SM_SubWrapper = sm_ports_detail::events::Decision4SMEvent;
-class SM_DM2SM_SubWrapper final : public SM_SubPort<dpc::Decision4SM, PEvent_SM_DM2SM_SubWrapper, &sm_ports_detail::Proxy::Decision4SMEvent, SM_DM2SM_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_VED2SM_SubWrapper = sm_ports_detail::events::VED4DPCEvent;
-class SM_VED2SM_SubWrapper final : public SM_SubPort<dpc::VED4DPC, PEvent_SM_VED2SM_SubWrapper, &sm_ports_detail::Proxy::VED4DPCEvent, SM_VED2SM_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_DM2SMObjectTrim_SubWrapper = sm_ports_detail::events::ObjectTrimEvent;
-class SM_DM2SMObjectTrim_SubWrapper final : public SM_SubPort<dpc::ObjectTrim, PEvent_SM_DM2SMObjectTrim_SubWrapper, &sm_ports_detail::Proxy::ObjectTrimEvent, SM_DM2SMObjectTrim_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMLaneInfo_SubWrapper = sm_ports_detail::events::LaneInfoEvent;
-class SM_EM2SMLaneInfo_SubWrapper final : public SM_SubPort<dpc::LaneInfo, PEvent_SM_EM2SMLaneInfo_SubWrapper, &sm_ports_detail::Proxy::LaneInfoEvent, SM_EM2SMLaneInfo_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMLeftLine_SubWrapper = sm_ports_detail::events::LeftLineEvent;
-class SM_EM2SMLeftLine_SubWrapper final : public SM_SubPort<dpc::LeftLine, PEvent_SM_EM2SMLeftLine_SubWrapper, &sm_ports_detail::Proxy::LeftLineEvent, SM_EM2SMLeftLine_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMLeftRoadEdge_SubWrapper = sm_ports_detail::events::LeftRoadEdgeEvent;
-class SM_EM2SMLeftRoadEdge_SubWrapper final : public SM_SubPort<dpc::LeftRoadEdge, PEvent_SM_EM2SMLeftRoadEdge_SubWrapper, &sm_ports_detail::Proxy::LeftRoadEdgeEvent, SM_EM2SMLeftRoadEdge_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMODDInfo_SubWrapper = sm_ports_detail::events::ODDInfoEvent;
-class SM_EM2SMODDInfo_SubWrapper final : public SM_SubPort<dpc::ODDInfo, PEvent_SM_EM2SMODDInfo_SubWrapper, &sm_ports_detail::Proxy::ODDInfoEvent, SM_EM2SMODDInfo_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMRMEgoLftLnegeometry_SubWrapper = sm_ports_detail::events::RMEgoLftLnegeometryEvent;
-class SM_EM2SMRMEgoLftLnegeometry_SubWrapper final : public SM_SubPort<dpc::RMEgoLftLnegeometry, PEvent_SM_EM2SMRMEgoLftLnegeometry_SubWrapper, &sm_ports_detail::Proxy::RMEgoLftLnegeometryEvent, SM_EM2SMRMEgoLftLnegeometry_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMRMEgoRgtLnegeometry_SubWrapper = sm_ports_detail::events::RMEgoRgtLnegeometryEvent;
-class SM_EM2SMRMEgoRgtLnegeometry_SubWrapper final : public SM_SubPort<dpc::RMEgoRgtLnegeometry, PEvent_SM_EM2SMRMEgoRgtLnegeometry_SubWrapper, &sm_ports_detail::Proxy::RMEgoRgtLnegeometryEvent, SM_EM2SMRMEgoRgtLnegeometry_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMRMRdEdgeLftgeometry_SubWrapper = sm_ports_detail::events::RMRdEdgeLftgeometryEvent;
-class SM_EM2SMRMRdEdgeLftgeometry_SubWrapper final : public SM_SubPort<dpc::RMRdEdgeLftgeometry, PEvent_SM_EM2SMRMRdEdgeLftgeometry_SubWrapper, &sm_ports_detail::Proxy::RMRdEdgeLftgeometryEvent, SM_EM2SMRMRdEdgeLftgeometry_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMRMRdEdgeRgtgeometry_SubWrapper = sm_ports_detail::events::RMRdEdgeRgtgeometryEvent;
-class SM_EM2SMRMRdEdgeRgtgeometry_SubWrapper final : public SM_SubPort<dpc::RMRdEdgeRgtgeometry, PEvent_SM_EM2SMRMRdEdgeRgtgeometry_SubWrapper, &sm_ports_detail::Proxy::RMRdEdgeRgtgeometryEvent, SM_EM2SMRMRdEdgeRgtgeometry_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMRMSMMessage_SubWrapper = sm_ports_detail::events::RMSMMessageEvent;
-class SM_EM2SMRMSMMessage_SubWrapper final : public SM_SubPort<dpc::RMSMMessage, PEvent_SM_EM2SMRMSMMessage_SubWrapper, &sm_ports_detail::Proxy::RMSMMessageEvent, SM_EM2SMRMSMMessage_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMRightLine_SubWrapper = sm_ports_detail::events::RightLineEvent;
-class SM_EM2SMRightLine_SubWrapper final : public SM_SubPort<dpc::RightLine, PEvent_SM_EM2SMRightLine_SubWrapper, &sm_ports_detail::Proxy::RightLineEvent, SM_EM2SMRightLine_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
-using PEvent_SM_EM2SMRightRoadEdge_SubWrapper = sm_ports_detail::events::RightRoadEdgeEvent;
-class SM_EM2SMRightRoadEdge_SubWrapper final : public SM_SubPort<dpc::RightRoadEdge, PEvent_SM_EM2SMRightRoadEdge_SubWrapper, &sm_ports_detail::Proxy::RightRoadEdgeEvent, SM_EM2SMRightRoadEdge_SubDataWrapper> { using SM_SubPort::SM_SubPort; };
+// The fourteen receive ports, in port-table order (SM_PortTable.h): the alias of the proxy event's type, then the
+// port class.
+#define SM_DECLARE_RECEIVE_PORT(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message)          \
+  using EventAlias = sm_ports_detail::events::Event;                                                            \
+  class PortClass final : public SM_SubPort<Record, EventAlias, &sm_ports_detail::Proxy::Event, DataWrapper> { \
+    using SM_SubPort::SM_SubPort;                                                                               \
+  };
+SM_RECEIVE_PORTS(SM_DECLARE_RECEIVE_PORT)
+#undef SM_DECLARE_RECEIVE_PORT
+
+#define SM_DECLARE_RECEIVE_PORT_MEMBER(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message) \
+  PortClass Member;
 
 // Owns the fifteen ports. The constructor creates all of them (the send port
 // first) before it starts any, so no platform handler can reach a data wrapper
@@ -93,28 +77,19 @@ class SM_EM2SMRightRoadEdge_SubWrapper final : public SM_SubPort<dpc::RightRoadE
 class GeneralWrapper {
  public:
   explicit GeneralWrapper(ara::log::Logger& mainLog);
-  // Stops the fourteen receive ports before any port is destroyed; lets no
-  // exception escape.
+  // Stops the fourteen receive ports before any port is destroyed. Like every
+  // destructor it is noexcept: an exception from a port's Destroy does not
+  // escape but ends the process (std::terminate).
   ~GeneralWrapper();
 
   GeneralWrapper(const GeneralWrapper&) = delete;
   GeneralWrapper& operator=(const GeneralWrapper&) = delete;
 
+  // The fifteen ports in port-table order: the send port, then the receive
+  // ports of SM_PortTable.h.
   SM_SM2Decision_PubWrapper _SM2Decision_PubWrapper;
-  SM_DM2SM_SubWrapper _DM2SM_SubWrapper;
-  SM_VED2SM_SubWrapper _VED2SM_SubWrapper;
-  SM_DM2SMObjectTrim_SubWrapper _DM2SMObjectTrim_SubWrapper;
-  SM_EM2SMLaneInfo_SubWrapper _EM2SMLaneInfo_SubWrapper;
-  SM_EM2SMLeftLine_SubWrapper _EM2SMLeftLine_SubWrapper;
-  SM_EM2SMLeftRoadEdge_SubWrapper _EM2SMLeftRoadEdge_SubWrapper;
-  SM_EM2SMODDInfo_SubWrapper _ODDInfo_SubWrapper;
-  SM_EM2SMRMEgoLftLnegeometry_SubWrapper _EM2SMRMEgoLftLnegeometry_SubWrapper;
-  SM_EM2SMRMEgoRgtLnegeometry_SubWrapper _EM2SMRMEgoRgtLnegeometry_SubWrapper;
-  SM_EM2SMRMRdEdgeLftgeometry_SubWrapper _EM2SMRMRdEdgeLftgeometry_SubWrapper;
-  SM_EM2SMRMRdEdgeRgtgeometry_SubWrapper _EM2SMRMRdEdgeRgtgeometry_SubWrapper;
-  SM_EM2SMRMSMMessage_SubWrapper _EM2SMRMSMMessage_SubWrapper;
-  SM_EM2SMRightLine_SubWrapper _EM2SMRightLine_SubWrapper;
-  SM_EM2SMRightRoadEdge_SubWrapper _EM2SMRightRoadEdge_SubWrapper;
+  SM_RECEIVE_PORTS(SM_DECLARE_RECEIVE_PORT_MEMBER)
 };
+#undef SM_DECLARE_RECEIVE_PORT_MEMBER
 
 #endif  // SM_SDK_WRAPPER_SM_GENERALWRAPPER_H_

@@ -7,6 +7,7 @@
 
 #include "ara/com/types.h"
 
+#include "SM_PortTable.h"
 #include "ap-cm-wrapper/sub/SubDataWrapper.h"
 
 // Keeps the latest received message. Process runs on the platform's receive
@@ -40,20 +41,11 @@ class SM_LatestSubDataWrapper : public SubDataWrapper<DataType> {
   bool _hasData = false;
 };
 
-// One named data wrapper per receive port, in port-table order.
-template <typename DataType> class SM_DM2SM_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_VED2SM_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_DM2SMObjectTrim_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMLaneInfo_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMLeftLine_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMLeftRoadEdge_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMODDInfo_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMRMEgoLftLnegeometry_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMRMEgoRgtLnegeometry_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMRMRdEdgeLftgeometry_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMRMRdEdgeRgtgeometry_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMRMSMMessage_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMRightLine_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
-template <typename DataType> class SM_EM2SMRightRoadEdge_SubDataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
+// One named data wrapper per receive port, in port-table order (SM_PortTable.h).
+#define SM_DECLARE_SUB_DATA_WRAPPER(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message) \
+  template <typename DataType>                                                                                 \
+  class DataWrapper final : public SM_LatestSubDataWrapper<DataType> {};
+SM_RECEIVE_PORTS(SM_DECLARE_SUB_DATA_WRAPPER)
+#undef SM_DECLARE_SUB_DATA_WRAPPER
 
 #endif  // SM_SDK_WRAPPER_SM_SUBDATAWRAPPER_H_

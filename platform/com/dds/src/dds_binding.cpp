@@ -264,7 +264,7 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
   void Unsubscribe(const InstanceKey& key, EntityId event, const SampleReceiver& receiver);
 
   void EndWatch(std::uint64_t id) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(discoveryMutex_);
     watches_.erase(std::remove_if(watches_.begin(), watches_.end(),
                                   [id](const WatchEntry& watch) { return watch.id == id; }),
                    watches_.end());
@@ -282,17 +282,23 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
                                                   const std::string& instance, bool publisher);
   void LogLocked(const std::string& fault) { ComLogger().LogError(ARA_COM_HERE) << "dds: " << fault; }
 
-  std::mutex offerMutex_;  // orders the writes of offers; taken before mutex_
+  // Cyclone runs listeners with locks of its own held: a lock a listener
+  // takes is never held while calling Cyclone, and a lock held while calling
+  // Cyclone is never taken by a listener. Order: offerMutex_, then Cyclone's,
+  // then discoveryMutex_; mutex_ alone.
+  std::mutex offerMutex_;  // orders the writes of offers
   std::map<InstanceKey, int> localOffers_;
 
-  std::mutex mutex_;
+  std::mutex discoveryMutex_;  // what the offer listener updates
+  std::map<std::string, std::vector<InstanceIdentifier>> offered_;  // per service, in order of appearance
+  std::vector<WatchEntry> watches_;
+  std::uint64_t lastWatchId_ = 0;
+
+  std::mutex mutex_;  // the entities; held while creating them
   bool running_ = false;
   dds_entity_t domain_ = 0;
   dds_entity_t participant_ = 0;
   dds_entity_t offerWriter_ = 0;
-  std::map<std::string, std::vector<InstanceIdentifier>> offered_;  // per service, in order of appearance
-  std::vector<WatchEntry> watches_;
-  std::uint64_t lastWatchId_ = 0;
   std::map<std::string, dds_entity_t> topics_;  // by topic name and type name
   std::map<std::string, dds_entity_t> publishers_;
   std::map<std::string, dds_entity_t> subscribers_;
@@ -409,8 +415,7 @@ ara::core::Result<void> DdsBinding::Offer(const InstanceKey& key) {
     return {};
   }
   ara_com_dds_Offer offer{const_cast<char*>(key.first.c_str()), const_cast<char*>(key.second.c_str())};
-  // Not under mutex_: the reader of this process receives the offer on this
-  // thread and takes mutex_.
+  // The reader of this process receives the offer on this thread.
   const dds_return_t written = dds_write(writer, &offer);
   if (written < 0) {
     --count;
@@ -448,7 +453,7 @@ void DdsBinding::TakeOffers(dds_entity_t reader) {
       return;
     }
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<std::mutex> lock(discoveryMutex_);
       std::vector<std::string> changed;
       for (dds_return_t i = 0; i < taken; ++i) {
         // Invalid samples (state changes) carry the key fields too.
@@ -800,7 +805,7 @@ std::shared_ptr<ProxyBinding> DdsBinding::CreateProxy(const ServiceIdentifierTyp
 
 std::unique_ptr<DiscoveryWatch> DdsBinding::WatchService(const ServiceIdentifierType& service,
                                                          InstancesChanged onChange) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(discoveryMutex_);
   const std::string name(service.toString());
   const std::uint64_t id = ++lastWatchId_;
   onChange(offered_[name]);

@@ -183,7 +183,7 @@ void addSM4Decision(SMCsvLine& line, const dpc::SM4Decision& m) {
 
 }  // namespace
 
-void logSMData(std::ofstream* ptr_File, const dpc::Decision4SM* sm_Decision4SM, const dpc::VED4DPC* sm_VED4DPC,
+void logSMData(SMDataLogFile* ptr_File, const dpc::Decision4SM* sm_Decision4SM, const dpc::VED4DPC* sm_VED4DPC,
                const dpc::ObjectTrim* sm_ObjectTrim, const dpc::LaneInfo* sm_LaneInfo,
                const dpc::LeftLine* sm_LeftLine, const dpc::LeftRoadEdge* sm_LeftRoadEdge,
                const dpc::ODDInfo* sm_ODDInfo, const dpc::RMEgoLftLnegeometry* sm_RMEgoLftLnegeometry,
@@ -230,13 +230,11 @@ void logSMData(std::ofstream* ptr_File, const dpc::Decision4SM* sm_Decision4SM, 
   addSM4Decision(line, *provide);
   line.End();
 
-  const std::string_view text = line.Text();
-  ptr_File->write(text.data(), static_cast<std::streamsize>(text.size()));
-  ptr_File->flush();
+  ptr_File->write_line(line.Text());
 }
 
 bool openSMDataLog(SMMainObjects& objects) {
-  objects.SMLogFile.open(LogFileNameDated(SM_LogFilePrefix), std::ios_base::out);
+  objects.SMLogFile.create(LogFileNameDated(SM_LogFilePrefix));
   objects.SM_dataLoggingTimerStart = getCurrentTimeStamp();
   return objects.SMLogFile.is_open();
 }

@@ -1,13 +1,14 @@
 // CSV data log: the dated file name, the wall-clock time stamp, one line per cycle (logSMData), the opening
-// at start-up and the per-cycle window step. Used from the main thread only.
+// at start-up and the per-cycle window step. Used from the main thread only. The file itself is an
+// SMDataLogFile (SMDataLogFile.h).
 #ifndef SM_DATA_LOG_H
 #define SM_DATA_LOG_H
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <string>
 
+#include "SMDataLogFile.h"
 #include "SMMainObjects.h"
 
 // Length of the logging window after start-up, in seconds.
@@ -26,10 +27,10 @@ double getCurrentTimeStamp();
 // The same for a given clock reading.
 double getCurrentTimeStamp(std::chrono::system_clock::time_point reading);
 
-// Appends one line of 190 values to *ptr_File (time stamp, SM_Itg_U, SM_Itg_Y, the messages, provide) and
-// flushes it, so that a process stopped from outside loses no finished line. No pointer may be null. A
-// failed stream discards the line silently.
-void logSMData(std::ofstream* ptr_File, const dpc::Decision4SM* sm_Decision4SM, const dpc::VED4DPC* sm_VED4DPC,
+// Appends one line of 190 values to *ptr_File (time stamp, SM_Itg_U, SM_Itg_Y, the messages, provide),
+// unbuffered, so that a process stopped from outside loses no finished line. No pointer may be null. A line
+// that cannot be written whole is left out whole (SMDataLogFile::write_line).
+void logSMData(SMDataLogFile* ptr_File, const dpc::Decision4SM* sm_Decision4SM, const dpc::VED4DPC* sm_VED4DPC,
                const dpc::ObjectTrim* sm_ObjectTrim, const dpc::LaneInfo* sm_LaneInfo,
                const dpc::LeftLine* sm_LeftLine, const dpc::LeftRoadEdge* sm_LeftRoadEdge,
                const dpc::ODDInfo* sm_ODDInfo, const dpc::RMEgoLftLnegeometry* sm_RMEgoLftLnegeometry,
@@ -39,7 +40,8 @@ void logSMData(std::ofstream* ptr_File, const dpc::Decision4SM* sm_Decision4SM, 
                const dpc::RightLine* sm_RightLine, const dpc::RightRoadEdge* sm_RightRoadEdge,
                const dpc::SM4Decision* provide);
 
-// Start-up: creates or truncates the dated file in the working directory and takes the window's start
+// Start-up: creates the dated file in the working directory, as a new file (a name already taken gets "_2",
+// "_3", ... before ".csv", so an existing file is never truncated or written), and takes the window's start
 // time. Returns whether the file is open; when it is not (e.g. the directory is not writable) every later
 // line is discarded and the program runs on unchanged, so the caller may report it.
 bool openSMDataLog(SMMainObjects& objects);

@@ -8,9 +8,12 @@
 #include "SMCycle.h"
 #include "SMDataLog.h"
 #include "SMMainObjects.h"
+#include "SMStandardDescriptors.h"
 #include "SM_GeneralWrapper.h"
 
 int main() {
+  // First of all, so that no file this process opens becomes its standard output or error.
+  openStandardDescriptors();
   // The messages (at their defaults), the cycle counter and the data log live
   // for the whole run.
   SMMainObjects objects;

@@ -1,6 +1,7 @@
 // The application's start-up pieces around the driver: the platform log with
 // its start-up line (startSMLogging) and SMPorts, the cycle's seam to the real
-// ports of a GeneralWrapper. Header-only; its users link sm_driver and sm_ports.
+// ports of a GeneralWrapper. Header-only, in the target sm_application (the
+// driver with the real ports), kept apart from sm_driver, which needs no ports.
 #ifndef SM_APPLICATION_H
 #define SM_APPLICATION_H
 
@@ -21,6 +22,9 @@ inline ara::log::Logger& startSMLogging() {
   return mainLog;
 }
 
+#define SM_READ_RECEIVE_PORT(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message) \
+  gw_.Member.s.GetData(objects.Message);
+
 // The ports as runSMCycle reaches them. Main thread only; `gw` must outlive it.
 class SMPorts {
  public:
@@ -29,20 +33,7 @@ class SMPorts {
   // Copies the latest message of each receive port, in port-table order; a
   // port that has received nothing leaves its object as it is.
   void ReadAll(SMMainObjects& objects) {
-    gw_._DM2SM_SubWrapper.s.GetData(objects.sm_Decision4SM);
-    gw_._VED2SM_SubWrapper.s.GetData(objects.sm_VED4DPC);
-    gw_._DM2SMObjectTrim_SubWrapper.s.GetData(objects.sm_ObjectTrim);
-    gw_._EM2SMLaneInfo_SubWrapper.s.GetData(objects.sm_LaneInfo);
-    gw_._EM2SMLeftLine_SubWrapper.s.GetData(objects.sm_LeftLine);
-    gw_._EM2SMLeftRoadEdge_SubWrapper.s.GetData(objects.sm_LeftRoadEdge);
-    gw_._ODDInfo_SubWrapper.s.GetData(objects.sm_ODDInfo);
-    gw_._EM2SMRMEgoLftLnegeometry_SubWrapper.s.GetData(objects.sm_RMEgoLftLnegeometry);
-    gw_._EM2SMRMEgoRgtLnegeometry_SubWrapper.s.GetData(objects.sm_RMEgoRgtLnegeometry);
-    gw_._EM2SMRMRdEdgeLftgeometry_SubWrapper.s.GetData(objects.sm_RMRdEdgeLftgeometry);
-    gw_._EM2SMRMRdEdgeRgtgeometry_SubWrapper.s.GetData(objects.sm_RMRdEdgeRgtgeometry);
-    gw_._EM2SMRMSMMessage_SubWrapper.s.GetData(objects.sm_RMSMMessage);
-    gw_._EM2SMRightLine_SubWrapper.s.GetData(objects.sm_RightLine);
-    gw_._EM2SMRightRoadEdge_SubWrapper.s.GetData(objects.sm_RightRoadEdge);
+    SM_RECEIVE_PORTS(SM_READ_RECEIVE_PORT)
   }
 
   // Stores a copy of provide in the send port and publishes one sample.
@@ -54,5 +45,6 @@ class SMPorts {
  private:
   GeneralWrapper& gw_;
 };
+#undef SM_READ_RECEIVE_PORT
 
 #endif  // SM_APPLICATION_H
