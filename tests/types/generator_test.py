@@ -92,6 +92,60 @@ class GeneratorTest(unittest.TestCase):
                 self.assertTrue(result.stderr.startswith("dpcgen: "), result.stderr)
                 self.assertFalse((self.root / "generated").exists())
 
+    def test_records_the_wire_format_cannot_carry_unchanged_are_refused(self):
+        cases = {
+            "field named like its record": (
+                lambda d: d["records"][0]["fields"][0].update(name=d["records"][0]["name"]),
+                "is named like its record"),
+            "name starting with an underscore": (
+                lambda d: d["records"][0]["fields"][0].update(name="_reserved"),
+                "starts with '_'"),
+            "list of arrays": (
+                lambda d: d["vectors"].append({"namespace": "dpc", "name": "vector_array",
+                                               "element": "dpc::array_uint8_10"})
+                or d["records"][0]["fields"].append({"name": "arrays", "type": "dpc::vector_array"}),
+                "no list of arrays"),
+            "records sharing a C name": (
+                lambda d: d["records"].append({"name": "dpc_SM4Decision", "fields": [{"name": "x", "type": "UInt8"}]}),
+                "would both be the C type dpc_SM4Decision"),
+        }
+        for name, (change, reason) in cases.items():
+            with self.subTest(name):
+                shutil.copy(ROOT / DESCRIPTION, self.root / DESCRIPTION)
+                self.edit_description(change)
+
+                result = self.run_generator()
+
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(reason, result.stderr)
+                self.assertFalse((self.root / "generated").exists())
+
+    def test_check_covers_the_wire_files(self):
+        self.run_generator()
+        (self.root / "generated/idl/DPCService.idl").write_text("// edited\n")
+        (self.root / "generated/src/wire/dpcservice_wire.cpp").unlink()
+
+        result = self.run_generator("--check")
+
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.splitlines(), [
+            "differs: generated/idl/DPCService.idl",
+            "missing: generated/src/wire/dpcservice_wire.cpp",
+        ])
+
+    def test_idl_keeps_names_escaping_idl_keywords(self):
+        self.run_generator()
+        idl = (self.root / "generated/idl/DPCService.idl").read_text()
+
+        self.assertIn("module dpc {\n", idl)
+        self.assertIn("  @final\n  struct _attribute {\n", idl)  # dpc::attribute
+        self.assertIn("  @final\n  struct _Object {\n", idl)  # dpc::Object
+        self.assertIn("    _attribute point_attri;\n", idl)
+        self.assertIn("    sequence<ObjectTrim> ba_obj_list2sm;\n", idl)
+        self.assertIn("  typedef LineGeometry array_LineGeometry_4[4];\n", idl)
+        self.assertIn("  double velocity_covariance[3][3];\n", idl)  # root-level LidarObjects
+        self.assertIn("idlc -f case-sensitive", idl)
+
     def test_unreadable_description_is_refused(self):
         (self.root / DESCRIPTION).write_text("{ not json")
         result = self.run_generator()

@@ -75,10 +75,11 @@ std::string RecordText(Record record) {
 }
 
 // Gives every scalar field (nested ones included) a distinct non-zero value
-// derived from `seed`; lists keep their length.
+// derived from `seed`; lists keep their length, except that empty lists get
+// `list_length` elements (nested lists too).
 class RecordFiller {
  public:
-  explicit RecordFiller(unsigned seed) : next_(seed) {}
+  explicit RecordFiller(unsigned seed, std::size_t list_length = 0) : next_(seed), list_length_(list_length) {}
   template <typename T>
   void operator()(T& value) {
     Fill(value);
@@ -98,19 +99,30 @@ class RecordFiller {
     } else if constexpr (IsRecord<T>::value) {
       value.enumerate(*this);
     } else {
+      if constexpr (IsList<T>::value) {
+        if (value.empty()) {
+          value.resize(list_length_);
+        }
+      }
       for (auto& element : value) {
         Fill(element);
       }
     }
   }
 
+  template <typename T>
+  struct IsList : std::false_type {};
+  template <typename T, typename A>
+  struct IsList<std::vector<T, A>> : std::true_type {};
+
   unsigned next_;
+  std::size_t list_length_;
 };
 
 template <typename Record>
-Record FilledRecord(unsigned seed) {
+Record FilledRecord(unsigned seed, std::size_t list_length = 0) {
   Record record{};
-  RecordFiller filler(seed);
+  RecordFiller filler(seed, list_length);
   record.enumerate(filler);
   return record;
 }

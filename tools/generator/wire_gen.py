@@ -71,7 +71,8 @@ def _c_name(t: TypeInfo) -> str:
 
 
 def _typedef_array(t: TypeInfo) -> bool:
-    """Arrays of records get an IDL typedef; idlc takes arrays of structs through one."""
+    """Arrays of records get an IDL typedef named like the array type, the form of arrays of
+    structs measured with idlc; arrays of scalars stay declarators."""
     return t.kind == "array" and t.element.kind == "record"
 
 
