@@ -7,7 +7,7 @@
  *
  * Usage: dpc_raw_client DOMAIN_ID TARGET_ID ACTION
  * The Cyclone configuration comes from CYCLONEDDS_URI. Ends on SIGTERM or
- * SIGINT, disposing its offer. */
+ * SIGINT, withdrawing its offer. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,13 +79,16 @@ int main(int argc, char** argv) {
   const dds_entity_t participant = dds_create_participant(domain, NULL, NULL);
   Check(participant, "create participant");
 
-  /* The offer: keyed by service and instance, kept for late joiners. */
+  /* The offer: keyed by service and instance, kept for late joiners, alive
+   * while this writer is (a 1 s lease), withdrawn by unregistering it. */
   const dds_entity_t offerTopic = dds_create_topic(participant, &ara_com_dds_Offer_desc, "/ara/com/Offer", NULL, NULL);
   Check(offerTopic, "create offer topic");
   dds_qos_t* offerQos = dds_create_qos();
   dds_qset_reliability(offerQos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
   dds_qset_durability(offerQos, DDS_DURABILITY_TRANSIENT_LOCAL);
   dds_qset_history(offerQos, DDS_HISTORY_KEEP_LAST, 1);
+  dds_qset_liveliness(offerQos, DDS_LIVELINESS_AUTOMATIC, DDS_SECS(1));
+  dds_qset_writer_data_lifecycle(offerQos, false);
   const dds_entity_t offerWriter = dds_create_writer(participant, offerTopic, offerQos, NULL);
   dds_delete_qos(offerQos);
   Check(offerWriter, "create offer writer");
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
     nanosleep(&period, NULL);
   }
 
-  Check(dds_dispose(offerWriter, &offer), "dispose offer");
+  Check(dds_unregister_instance(offerWriter, &offer), "withdraw offer");
   Check(dds_delete(participant), "delete participant");
   return 0;
 }
