@@ -5,8 +5,10 @@
 // process receives the answer and wakes the benchmark thread. Both sides use
 // the same payload (dpc::SM4Decision, 25 scalars, and dpc::RMSMMessage,
 // about 10.5 KB), the same topics, partitions and QoS (reliable, volatile,
-// keep last) and the same hand-over to an application thread. After the run
-// it prints each binding time as a ratio of the raw Cyclone time.
+// keep last) and the same hand-over to an application thread. The two take
+// turns, one round trip each, so that both meet the same load of the machine;
+// after the run it prints the ratios binding / raw of the mean and of the
+// median round trip.
 //
 // The echo processes are this program started again with --echo; each side
 // runs in a DDS domain of its own on loopback, held as the tests hold theirs.
