@@ -3,10 +3,12 @@
 // ego-vehicle messages of peer_messages.h every 20 ms, and prints every
 // dpc::SM4Decision it receives from instance "3" on standard output, one line
 // per sample: "SM4Decision " and the values in field order, each followed by
-// ",". With --listen-only it only listens. It ends on SIGTERM or SIGINT,
-// withdrawing its offer.
+// ",". With --listen-only it only listens; with --target-id N its decision
+// message carries the target id N. It ends on SIGTERM or SIGINT, withdrawing
+// its offer.
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -79,6 +81,10 @@ class DecisionListener {
 
 int main(int argc, char** argv) {
   const bool listenOnly = argc > 1 && std::strcmp(argv[1], "--listen-only") == 0;
+  dpc::Decision4SM decision = peer_messages::Decision();
+  if (argc > 2 && std::strcmp(argv[1], "--target-id") == 0) {
+    decision.ba_elk_tgt_id = static_cast<UInt32>(std::strtoul(argv[2], nullptr, 10));
+  }
   // Blocked before the platform starts its threads, so only the loop below
   // takes them.
   sigset_t stopSignals;
@@ -95,7 +101,6 @@ int main(int argc, char** argv) {
                                                     ara::com::MethodCallProcessingMode::kEvent);
     provider->OfferService();
   }
-  const dpc::Decision4SM decision = peer_messages::Decision();
   const dpc::VED4DPC ego = peer_messages::Ego();
   const timespec period{0, 20 * 1000 * 1000};
   while (sigtimedwait(&stopSignals, nullptr, &period) < 0) {
