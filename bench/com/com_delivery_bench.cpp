@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ara/com/runtime/binding.h"
 #include "ara/com/runtime/proxy.h"
 #include "ara/com/runtime/skeleton.h"
 #include "dpc/impl_type_rmsmmessage.h"
@@ -28,6 +29,13 @@ namespace {
 
 using ara::com::InstanceIdentifier;
 using ara::com::runtime::EntityId;
+
+// The in-process binding is measured, whatever the deployment file says
+// (the "dds" binding is the default).
+const bool kInProcess = [] {
+  ara::com::runtime::SetBindingOverride(ara::com::runtime::MakeInProcessBinding());
+  return true;
+}();
 
 struct SmallRecord {
   std::uint32_t counter = 0;

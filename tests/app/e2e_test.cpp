@@ -20,6 +20,7 @@
 #include "SMDataLog.h"
 #include "SM_Itg.h"
 #include "ara/log/testing/capturing_sink.h"
+#include "peer_messages.h"
 #include "test_support/files.h"
 #include "wrapper_test_support.h"
 
@@ -107,13 +108,8 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
     }));
   }
 
-  dpc::Decision4SM decision;
-  decision.ba_elk_tgt_id = 4242U;
-  decision.ba_opt_action = 2U;
-  decision.ba_obj_list2sm.resize(2U);
-  dpc::VED4DPC ego;
-  ego.LongitudinalVelocity = 12.5F;
-  ego.MotionState = 3U;
+  const dpc::Decision4SM decision = peer_messages::Decision();
+  const dpc::VED4DPC ego = peer_messages::Ego();
   peer.Decision4SMEvent.Send(decision);
   peer.VED4DPCEvent.Send(ego);
   ASSERT_TRUE(wrapper_test::WaitUntil([&] {
@@ -121,7 +117,7 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
     dpc::VED4DPC v;
     gw._DM2SM_SubWrapper.s.GetData(d);
     gw._VED2SM_SubWrapper.s.GetData(v);
-    return d.ba_elk_tgt_id == 4242U && v.MotionState == 3U;
+    return d.ba_elk_tgt_id == decision.ba_elk_tgt_id && v.MotionState == ego.MotionState;
   }));
 
   std::vector<ExtY_SM_Itg_T> outputsPerCycle;
@@ -156,17 +152,15 @@ TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceTh
   }
   EXPECT_EQ(wrapper_test::RecordText(received.back()), wrapper_test::RecordText(objects.provide));
 
-  // Columns: time stamp, 38 model inputs, 14 model outputs, then the decision
-  // message's scalars (from column 53) and the ego-vehicle message's (from 67).
   const auto lines = ReadLines(csvPath);
   ASSERT_EQ(lines.size(), 3U);
   const auto values = SplitCsv(lines[2]);
-  ASSERT_EQ(values.size(), 190U);
-  EXPECT_EQ(values[53], "4242");
-  EXPECT_EQ(values[63], "2");
-  EXPECT_EQ(values[67], "12.5");
-  EXPECT_EQ(values[71], "3");
-  EXPECT_EQ(values[165 + 10], std::to_string(received[2].sm_drvmd));
+  ASSERT_EQ(values.size(), peer_messages::kCsvValues);
+  EXPECT_EQ(values[peer_messages::kCsvTargetId], "4242");
+  EXPECT_EQ(values[peer_messages::kCsvOptAction], "2");
+  EXPECT_EQ(values[peer_messages::kCsvLongitudinalVelocity], "12.5");
+  EXPECT_EQ(values[peer_messages::kCsvMotionState], "3");
+  EXPECT_EQ(values[peer_messages::kCsvSentDecision + 10], std::to_string(received[2].sm_drvmd));
 }
 
 }  // namespace

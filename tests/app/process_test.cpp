@@ -115,15 +115,15 @@ void ExpectOnlyDataLogLines(const std::string& csv) {
 // The program runs as a child of the fixture, in the fixture's directory.
 class ProcessTest : public test_support::ChildProcessTest {
  protected:
-  // Starts dpc_sm in `dir` with the log's daemon pipe there and the built-in
-  // deployment; its standard output and error go to `name`.out and .err there
-  // unless they are among `closed`.
+  // Starts dpc_sm in `dir` with the log's daemon pipe there and the test's
+  // deployment file (in-process: it meets no other process); its standard
+  // output and error go to `name`.out and .err there unless they are among
+  // `closed`.
   test_support::ChildProcess& StartProgram(const std::string& name, const std::string& dir,
                                            const std::vector<int>& closed = {}) {
     test_support::ChildOptions options({DPC_SM_PATH});
     options.environment = {"DLT_PIPE_DIR=" + dir};
-    options.unset = {"ARA_COM_CONFIG"};
-    options.workingDirectory = dir;
+      options.workingDirectory = dir;
     options.closed = closed;
     return StartChild(name, options);
   }
@@ -139,10 +139,9 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
 
   const std::time_t startedAt = std::time(nullptr);
   // Standard output and error in files there, the log's daemon pipe there,
-  // and the built-in deployment.
+  // and the test's deployment file (in-process).
   test_support::ChildOptions options({DPC_SM_PATH});
   options.environment = {"DLT_PIPE_DIR=" + dir};
-  options.unset = {"ARA_COM_CONFIG"};
   options.workingDirectory = dir;
   options.outputPath = dir + "/console.txt";
   options.errorPath = dir + "/stderr.txt";

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ara/com/runtime/proxy.h"
 #include "ara/com/runtime/skeleton.h"
 #include "test_support/wait_until.h"
@@ -51,10 +53,11 @@ constexpr ara::com::runtime::EntityId kSmallEventId = 2052;
 constexpr ara::com::runtime::EntityId kListEventId = 44931;
 
 // A service name no other test uses, so tests sharing the process-wide
-// runtime never see each other's instances.
+// runtime never see each other's instances, nor do test processes that run at
+// the same time over the "dds" binding.
 inline ara::com::ServiceIdentifierType UniqueService() {
   static std::atomic<int> next{0};
-  const std::string name = "/test/Service/" + std::to_string(++next);
+  const std::string name = "/test/Service/" + std::to_string(::getpid()) + "/" + std::to_string(++next);
   return ara::com::ServiceIdentifierType(name.c_str());
 }
 

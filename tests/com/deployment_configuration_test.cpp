@@ -19,6 +19,7 @@ using ara::com::runtime::ConfigurationError;
 using ara::com::runtime::DeploymentConfiguration;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::Optional;
 using ::testing::StartsWith;
@@ -56,13 +57,33 @@ std::string ErrorOf(const std::function<void()>& action) {
   return "no error";
 }
 
-TEST(DeploymentConfiguration, DefaultsAcceptEveryInstanceOverTheInProcessBinding) {
+TEST(DeploymentConfiguration, DefaultsAcceptEveryInstanceOverTheDdsBindingOnLoopbackInDomainZero) {
   const DeploymentConfiguration sut;
 
   EXPECT_EQ(sut.AcceptedInstances("dpc_sm/dpc_sm/DM2SMRPort"), std::nullopt);
-  EXPECT_EQ(sut.BindingFor("/any/Service", "1"), "in-process");
-  EXPECT_THAT(sut.BindingsOf("/any/Service"), ElementsAre("in-process"));
+  EXPECT_EQ(sut.BindingFor("/any/Service", "1"), "dds");
+  EXPECT_THAT(sut.BindingsOf("/any/Service"), ElementsAre("dds"));
   EXPECT_EQ(sut.Source(), "built-in defaults");
+  EXPECT_EQ(sut.Settings().domainId, 0u);
+  EXPECT_THAT(sut.Settings().interfaces, IsEmpty());
+  EXPECT_THAT(sut.Settings().peers, IsEmpty());
+}
+
+TEST(DeploymentConfiguration, PassesTheDdsSettingsToTheBindings) {
+  const auto sut = DeploymentConfiguration::Parse(R"({
+    "dds": {"domainId": 232, "interfaces": ["veth0", "10.213.0.1"], "peers": ["10.213.0.1", "10.213.0.2"]}
+  })", "net.json");
+
+  EXPECT_EQ(sut.Settings().source, "net.json");
+  EXPECT_EQ(sut.Settings().domainId, 232u);
+  EXPECT_THAT(sut.Settings().interfaces, ElementsAre("veth0", "10.213.0.1"));
+  EXPECT_THAT(sut.Settings().peers, ElementsAre("10.213.0.1", "10.213.0.2"));
+}
+
+TEST(DeploymentConfiguration, TheInProcessBindingStaysSelectable) {
+  const auto sut = DeploymentConfiguration::Parse(R"({"defaultBinding": "in-process"})", "local.json");
+
+  EXPECT_EQ(sut.BindingFor("/any/Service", "1"), "in-process");
 }
 
 TEST(DeploymentConfiguration, MapsSpecifiersToInstanceIdentifiersAndInstancesToBindings) {
@@ -90,7 +111,8 @@ TEST(DeploymentConfiguration, AnEmptyObjectMeansTheDefaults) {
   const auto sut = DeploymentConfiguration::Parse("{}", "empty.json");
 
   EXPECT_EQ(sut.AcceptedInstances("x"), std::nullopt);
-  EXPECT_EQ(sut.BindingFor("/s", "1"), "in-process");
+  EXPECT_EQ(sut.BindingFor("/s", "1"), "dds");
+  EXPECT_EQ(sut.Settings().domainId, 0u);
 }
 
 TEST(DeploymentConfiguration, BrokenContentNamesTheFileAndTheFault) {
@@ -119,6 +141,19 @@ TEST(DeploymentConfiguration, BrokenContentNamesTheFileAndTheFault) {
       {R"({"serviceInstances": [{"service": "s", "instance": "1", "binding": "b"},
                                 {"service": "s", "instance": "1", "binding": "c"}]})",
        "entry 1 repeats service \"s\" instance \"1\""},
+      {R"({"dds": 7})", "\"dds\" must be an object"},
+      {R"({"dds": {"domain": 7}})", "unknown key \"domain\" in \"dds\""},
+      {R"({"dds": {"domainId": -1}})", "\"domainId\" must be an integer from 0 to 232"},
+      {R"({"dds": {"domainId": 233}})", "\"domainId\" must be an integer from 0 to 232"},
+      {R"({"dds": {"domainId": 1.5}})", "\"domainId\" must be an integer from 0 to 232"},
+      {R"({"dds": {"domainId": "1"}})", "\"domainId\" must be an integer from 0 to 232"},
+      {R"({"dds": {"domainId": 18446744073709551615}})", "\"domainId\" must be an integer from 0 to 232"},
+      {R"({"dds": {"interfaces": "lo", "peers": ["127.0.0.1"]}})", "\"interfaces\" must be a list"},
+      {R"({"dds": {"interfaces": [""], "peers": ["127.0.0.1"]}})", "each entry of \"dds\": \"interfaces\""},
+      {R"({"dds": {"peers": [1]}})", "each entry of \"dds\": \"peers\""},
+      {R"({"dds": {"interfaces": ["eth0"]}})", "\"interfaces\" needs \"peers\""},
+      {R"({"dds": {"interfaces": ["lo\"/>"], "peers": ["127.0.0.1"]}})", "interface \"lo\"/>\" is not a plain"},
+      {R"({"dds": {"peers": ["host.example"]}})", "peer \"host.example\" is not an IP address"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

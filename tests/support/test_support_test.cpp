@@ -1,5 +1,6 @@
 // Tests of the test-support library: the child runner's environment, working
-// directory, output, stop by signal and clean-up, and the temporary directory.
+// directory, output, stop by signal and clean-up, the temporary directory and
+// the DDS domain ids.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "test_support/child_process.h"
+#include "test_support/dds_domain.h"
 #include "test_support/files.h"
 #include "test_support/wait_until.h"
 
@@ -129,6 +131,29 @@ TEST(ChildProcessLifetimeTest, AProgramThatCannotRunIsReportedAndLeavesNothingRu
   options.workingDirectory = dir.Path() + "/missing";
   EXPECT_NE(badDirectory.Start(options), "");
   EXPECT_FALSE(badDirectory.Running());
+}
+
+class DdsDomainTest : public ChildProcessTest {};
+
+TEST_F(DdsDomainTest, HeldIdsDifferAndNoOtherProcessGetsThemUntilReleased) {
+  std::string lockPath;
+  {
+    const test_support::DdsDomain sut;
+    const test_support::DdsDomain other;
+    EXPECT_NE(sut.Id(), other.Id());
+    for (const auto id : {sut.Id(), other.Id()}) {
+      EXPECT_GE(id, 1U);
+      EXPECT_LE(id, 100U);
+    }
+    lockPath = (std::filesystem::temp_directory_path() / ("dpc_test_dds_domain_" + std::to_string(sut.Id()) + ".lock"))
+                   .string();
+    const auto held = StartChild("flock_held", ChildOptions({"flock", "--nonblock", lockPath, "true"})).Wait();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(WIFEXITED(*held) && WEXITSTATUS(*held) == 1) << "another process took a held id";
+  }
+  const auto released = StartChild("flock_released", ChildOptions({"flock", "--nonblock", lockPath, "true"})).Wait();
+  ASSERT_TRUE(released.has_value());
+  EXPECT_TRUE(WIFEXITED(*released) && WEXITSTATUS(*released) == 0) << "the id stayed held";
 }
 
 }  // namespace

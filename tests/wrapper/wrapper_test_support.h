@@ -67,6 +67,14 @@ std::string RecordText(const Record& record) {
   return printer.Text();
 }
 
+// The values of a record of scalars, each followed by ",": the form of dpc_sm's
+// CSV columns and of the test peers' sample lines.
+template <typename Record>
+std::string FlatValues(const Record& record) {
+  const std::string text = RecordText(record);  // "{v,v,...,}"
+  return text.substr(1, text.size() - 2);
+}
+
 // Gives every scalar and text (nested ones included) a distinct non-zero
 // value derived from `seed`; lists keep their length, except that empty lists
 // get `list_length` elements (nested lists too).

@@ -461,7 +461,7 @@ def _cmake(model: Model, paths: Dict[str, str]) -> str:
             f")\n"
             f"target_include_directories(dpc_wire PUBLIC $<TARGET_PROPERTY:dpc_idl,INTERFACE_INCLUDE_DIRECTORIES>)\n"
             f"target_link_libraries(dpc_wire\n"
-            f"  PUBLIC dpc_types ara_com_dds CycloneDDS::ddsc\n"
+            f"  PUBLIC dpc_types ara_com CycloneDDS::ddsc  # ara_com brings the binding and its wire-type table\n"
             f"  PRIVATE dpc_idl\n"
             f")\n"
             f"target_link_libraries(dpc_service PUBLIC \"$<LINK_LIBRARY:WHOLE_ARCHIVE,dpc_wire>\")\n")

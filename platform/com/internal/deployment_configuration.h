@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "ara/com/runtime/binding.h"
+
 namespace ara {
 namespace com {
 namespace runtime {
@@ -35,7 +37,7 @@ class ConfigurationError : public std::runtime_error {
 class DeploymentConfiguration {
  public:
   // The built-in defaults: every search accepts any instance of its service,
-  // every instance uses the in-process binding.
+  // every instance uses the "dds" binding, in DDS domain 0 on loopback.
   DeploymentConfiguration();
 
   // Parses `text`, which must be one JSON object with no NUL byte, nothing after it and no key twice in one
@@ -61,12 +63,15 @@ class DeploymentConfiguration {
   const std::string& BindingFor(const std::string& service, const std::string& instance) const;
   // Every binding name that an instance of `service` may use, default first.
   std::vector<std::string> BindingsOf(const std::string& service) const;
+  // What the bindings are told when they start (the "dds" object).
+  const BindingSettings& Settings() const noexcept { return settings_; }
   // The file the configuration came from, or "built-in defaults".
   const std::string& Source() const noexcept { return source_; }
 
  private:
   std::string source_;
   std::string defaultBinding_;
+  BindingSettings settings_;
   std::map<std::string, std::set<std::string>> specifiers_;
   std::map<std::pair<std::string, std::string>, std::string> instanceBindings_;
 };

@@ -23,16 +23,22 @@ namespace runtime {
 class Executor {
  public:
   explicit Executor(std::size_t threads);
-  // Finishes the running tasks, drops the queued ones and joins the threads.
+  // Stop().
   ~Executor();
   Executor(const Executor&) = delete;
   Executor& operator=(const Executor&) = delete;
 
-  // Queues `task`. Wakes a thread only when one is idle and no other wake is
-  // under way: a woken thread wakes the next one while tasks remain, so a
-  // burst of posts costs the caller one wake, not one per task. The thread
-  // woken is the one idle for the shortest time, the likeliest to wake fast.
+  // Queues `task`; dropped once the executor has stopped. Wakes a thread only
+  // when one is idle and no other wake is under way: a woken thread wakes the
+  // next one while tasks remain, so a burst of posts costs the caller one
+  // wake, not one per task. The thread woken is the one idle for the shortest
+  // time, the likeliest to wake fast.
   void Post(std::function<void()> task);
+
+  // Finishes the running tasks, drops the queued ones and joins the threads
+  // (a thread of this executor calling it is left to end on its own). Later
+  // calls do nothing.
+  void Stop();
 
   // True on a thread of any Executor.
   static bool OnPlatformThread() noexcept;

@@ -26,10 +26,17 @@ class Search;
 
 class Runtime {
  public:
-  // The one runtime. It is created at first use and lives until the process
-  // ends (never destroyed), so platform threads never outlive it and objects
-  // destroyed during exit may still use it.
+  // The one runtime. It is created at first use and never destroyed, so
+  // objects destroyed during exit may still use it. At exit (an atexit hook
+  // registered at its creation) it shuts down: see Shutdown.
   static Runtime& Instance();
+
+  // Stops the platform threads (a running handler finishes first) and then
+  // every started binding, which join their own threads. Afterwards the
+  // runtime is inert: handlers are not called any more, sends reach no one,
+  // new searches and adapters are refused, and everything else stays safe to
+  // call. Later calls do nothing.
+  void Shutdown();
 
   // The platform threads that run receive handlers.
   Executor& ReceiveThreads() noexcept { return receiveThreads_; }
@@ -58,7 +65,14 @@ class Runtime {
  private:
   Runtime();
 
+  // The binding registered as `name`, created from its factory and started at
+  // its first use. Called with mutex_ held.
   std::shared_ptr<Binding> NamedBinding(const std::string& name, const std::string& context);
+
+  struct NamedEntry {
+    std::shared_ptr<Binding> binding;
+    bool started = false;
+  };
 
   Executor receiveThreads_;
   Executor discoveryThreads_;  // find-service handlers only
@@ -66,7 +80,8 @@ class Runtime {
   std::mutex mutex_;
   std::optional<DeploymentConfiguration> configuration_;
   std::string configurationError_;
-  std::map<std::string, std::shared_ptr<Binding>> bindings_;
+  std::map<std::string, NamedEntry> bindings_;
+  bool shutDown_ = false;
   std::shared_ptr<Binding> override_;
   std::uint64_t lastSearchId_ = 0;
   std::map<std::uint64_t, std::shared_ptr<Search>> searches_;

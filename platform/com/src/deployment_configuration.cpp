@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -108,20 +110,80 @@ std::string NonEmptyText(const json& value, const std::string& what, const std::
   return value.get<std::string>();
 }
 
+std::vector<std::string> NonEmptyTexts(const json& value, const std::string& what, const std::string& source) {
+  if (!value.is_array()) {
+    Fail(source, what + " must be a list of non-empty strings");
+  }
+  std::vector<std::string> texts;
+  for (const json& each : value) {
+    texts.push_back(NonEmptyText(each, "each entry of " + what, source));
+  }
+  return texts;
+}
+
+// The highest domain id whose ports (7400 + 250 * id + ...) fit in 16 bits.
+constexpr std::uint32_t kMaxDomainId = 232;
+
+void ParseDdsSettings(const json& dds, const std::string& source, BindingSettings& settings) {
+  if (!dds.is_object()) {
+    Fail(source, "\"dds\" must be an object");
+  }
+  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers"}, "\"dds\"", source);
+  if (dds.contains("domainId")) {
+    const json& id = dds["domainId"];
+    if (!id.is_number_integer() || id.get<std::int64_t>() < 0 || id.get<std::int64_t>() > static_cast<std::int64_t>(kMaxDomainId)) {
+      Fail(source, "\"dds\": \"domainId\" must be an integer from 0 to " + std::to_string(kMaxDomainId));
+    }
+    settings.domainId = id.get<std::uint32_t>();
+  }
+  if (dds.contains("interfaces")) {
+    settings.interfaces = NonEmptyTexts(dds["interfaces"], "\"dds\": \"interfaces\"", source);
+    for (const std::string& each : settings.interfaces) {
+      const bool plain = std::all_of(each.begin(), each.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == ':' || c == '-' || c == '_';
+      });
+      if (!plain) {
+        Fail(source, "\"dds\": interface \"" + each + "\" is not a plain interface name or address");
+      }
+    }
+  }
+  if (dds.contains("peers")) {
+    settings.peers = NonEmptyTexts(dds["peers"], "\"dds\": \"peers\"", source);
+    for (const std::string& each : settings.peers) {
+      unsigned char address[sizeof(struct in6_addr)];
+      if (inet_pton(AF_INET, each.c_str(), address) != 1 && inet_pton(AF_INET6, each.c_str(), address) != 1) {
+        Fail(source, "\"dds\": peer \"" + each + "\" is not an IP address");
+      }
+    }
+  }
+  // Without multicast, discovery reaches only the listed peers: interfaces
+  // without peers would find no one beyond this host.
+  if (!settings.interfaces.empty() && settings.peers.empty()) {
+    Fail(source, "\"dds\": \"interfaces\" needs \"peers\" (the addresses to discover, this host's included)");
+  }
+}
+
 }  // namespace
 
 DeploymentConfiguration::DeploymentConfiguration()
-    : source_("built-in defaults"), defaultBinding_(kInProcessBindingName) {}
+    : source_("built-in defaults"), defaultBinding_(kDdsBindingName) {
+  settings_.source = source_;
+}
 
 DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, const std::string& source) {
   const json root = ParseStrict(text, source);
   if (!root.is_object()) {
     Fail(source, "the top level must be an object");
   }
-  RejectUnknownKeys(root, {"defaultBinding", "instanceSpecifiers", "serviceInstances"}, "the top level", source);
+  RejectUnknownKeys(root, {"defaultBinding", "instanceSpecifiers", "serviceInstances", "dds"}, "the top level",
+                    source);
 
   DeploymentConfiguration config;
   config.source_ = source;
+  config.settings_.source = source;
+  if (root.contains("dds")) {
+    ParseDdsSettings(root["dds"], source, config.settings_);
+  }
   if (root.contains("defaultBinding")) {
     config.defaultBinding_ = NonEmptyText(root["defaultBinding"], "\"defaultBinding\"", source);
   }

@@ -20,17 +20,26 @@ Executor::Executor(std::size_t threads) {
   }
 }
 
-Executor::~Executor() {
+Executor::~Executor() { Stop(); }
+
+void Executor::Stop() {
+  std::deque<std::function<void()>> dropped;  // released outside the lock
+  std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
-    tasks_.clear();
+    dropped.swap(tasks_);
+    threads.swap(threads_);
   }
   for (const std::unique_ptr<Worker>& worker : workers_) {
     worker->wake.notify_all();
   }
-  for (std::thread& thread : threads_) {
-    thread.join();
+  for (std::thread& thread : threads) {
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();  // the process exits from a task of ours: it cannot wait for itself
+    } else {
+      thread.join();
+    }
   }
 }
 
@@ -42,6 +51,9 @@ void Executor::Post(std::function<void()> task) {
   Worker* wake = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      return;
+    }
     tasks_.push_back(std::move(task));
     wake = ClaimWakeLocked();
   }
@@ -54,6 +66,9 @@ void Executor::PostHeld(std::vector<Batch::Held>& held, std::size_t begin, std::
   Worker* wake = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) {
+      return;
+    }
     for (std::size_t i = begin; i < end; ++i) {
       tasks_.push_back(std::move(held[i].task));
     }

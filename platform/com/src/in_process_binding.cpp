@@ -189,9 +189,10 @@ class InProcessSkeleton final : public SkeletonBinding {
   // In-process delivery needs no end-to-end protection, so no error is ever
   // reported; the handler is kept for the life of the skeleton.
   void RegisterE2EErrorHandler(E2EErrorCallback handler) override { e2eHandler_ = std::move(handler); }
-  void OfferService() override {
+  ara::core::Result<void> OfferService() override {
     offered_ = true;
     owner_->Offer(key_, this);
+    return {};
   }
   void StopOfferService() override {
     offered_ = false;
@@ -221,8 +222,11 @@ class InProcessProxy final : public ProxyBinding {
   InProcessProxy(std::shared_ptr<InProcessBinding> owner, InProcessBinding::Key key)
       : owner_(std::move(owner)), key_(std::move(key)) {}
 
-  void Subscribe(EntityId event, const PayloadType& /*type*/, std::shared_ptr<SampleReceiver> receiver) override {
+  // The receiver bounds its own queue; nothing is held here.
+  ara::core::Result<void> Subscribe(EntityId event, const PayloadType& /*type*/, std::size_t /*maxSampleCount*/,
+                                    std::shared_ptr<SampleReceiver> receiver) override {
     owner_->Subscribe(key_, event, std::move(receiver));
+    return {};
   }
   void Unsubscribe(EntityId event, const SampleReceiver& receiver) override {
     owner_->Unsubscribe(key_, event, receiver);
@@ -256,9 +260,15 @@ std::unique_ptr<DiscoveryWatch> InProcessBinding::WatchService(const ServiceIden
   return std::make_unique<InProcessWatch>(shared_from_this(), id);
 }
 
+const BindingRegistrar registrar(kInProcessBindingName, [] { return MakeInProcessBinding(); });
+
 }  // namespace
 
 std::shared_ptr<Binding> MakeInProcessBinding() { return std::make_shared<InProcessBinding>(); }
+
+// The runtime calls this, so that a program linking ara_com as a normal
+// archive always links this file and thus its registrar.
+void LinkInProcessBinding() noexcept {}
 
 }  // namespace runtime
 }  // namespace com

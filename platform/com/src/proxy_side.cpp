@@ -85,7 +85,12 @@ ara::core::Result<void> ProxyEventBase::Subscribe(std::size_t maxSampleCount) {
   }
   std::lock_guard<std::mutex> lock(subscriptionMutex_);
   if (receiver_->Start(maxSampleCount)) {
-    binding_->Subscribe(entityId_, receiver_->Type(), receiver_);
+    ara::core::Result<void> subscribed =
+        binding_->Subscribe(entityId_, receiver_->Type(), maxSampleCount, receiver_);
+    if (!subscribed.HasValue()) {
+      receiver_->Stop();  // the binding never feeds it: not subscribed
+      return subscribed;
+    }
   }
   return {};
 }

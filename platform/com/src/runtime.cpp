@@ -2,6 +2,7 @@
 #include "runtime.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <utility>
@@ -22,7 +23,29 @@ constexpr std::size_t kReceiveThreads = 4;
 // discovery) and runs them one at a time, in the order of the changes.
 constexpr std::size_t kDiscoveryThreads = 1;
 
+// The factories of the registered bindings. Filled during static
+// initialisation, so a function-local object, and never destroyed.
+struct Factories {
+  std::mutex mutex;
+  std::map<std::string, BindingFactory> byName;
+};
+
+Factories& TheFactories() {
+  static Factories* const factories = new Factories();
+  return *factories;
+}
+
+BindingFactory FactoryOf(const std::string& name) {
+  Factories& factories = TheFactories();
+  std::lock_guard<std::mutex> lock(factories.mutex);
+  auto found = factories.byName.find(name);
+  return found != factories.byName.end() ? found->second : BindingFactory();
+}
+
 }  // namespace
+
+// Defined next to the in-process binding's registrar (see there).
+void LinkInProcessBinding() noexcept;
 
 // One running search. The bindings report the instances they offer; the search
 // keeps the accepted ones and calls the handler with them, one call at a time,
@@ -177,12 +200,40 @@ class Search : public std::enable_shared_from_this<Search> {
 
 Runtime& Runtime::Instance() {
   // Deliberately never destroyed: see the declaration.
-  static Runtime* const runtime = new Runtime();
+  static Runtime* const runtime = [] {
+    auto* created = new Runtime();
+    // Registered after the objects made before the runtime's first use and
+    // so run before their destructors: they find the runtime inert.
+    std::atexit([] { Instance().Shutdown(); });
+    return created;
+  }();
   return *runtime;
 }
 
 Runtime::Runtime() : receiveThreads_(kReceiveThreads), discoveryThreads_(kDiscoveryThreads) {
-  bindings_[kInProcessBindingName] = MakeInProcessBinding();
+  LinkInProcessBinding();
+}
+
+void Runtime::Shutdown() {
+  std::vector<std::shared_ptr<Binding>> started;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shutDown_) {
+      return;
+    }
+    shutDown_ = true;
+    for (auto& entry : bindings_) {
+      if (entry.second.started) {
+        started.push_back(entry.second.binding);
+      }
+    }
+  }
+  // Handlers first: a running one may still use a binding.
+  receiveThreads_.Stop();
+  discoveryThreads_.Stop();
+  for (const std::shared_ptr<Binding>& binding : started) {
+    binding->Stop();
+  }
 }
 
 const DeploymentConfiguration& Runtime::Configuration() {
@@ -201,13 +252,32 @@ const DeploymentConfiguration& Runtime::Configuration() {
 }
 
 std::shared_ptr<Binding> Runtime::NamedBinding(const std::string& name, const std::string& context) {
-  auto found = bindings_.find(name);
-  if (found == bindings_.end()) {
+  const auto fail = [&](const std::string& why) {
     throw ComException(MakeErrorCode(ComErrc::kNetworkBindingFailure, 0),
-                       "binding \"" + name + "\" named in " + configuration_->Source() + " for " + context +
-                           " is not available");
+                       "binding \"" + name + "\" named in " + configuration_->Source() + " for " + context + " " + why);
+  };
+  if (shutDown_) {
+    fail("is not available: the process is exiting");
   }
-  return found->second;
+  NamedEntry& entry = bindings_[name];
+  if (!entry.binding) {
+    BindingFactory factory = FactoryOf(name);
+    if (factory) {
+      entry.binding = factory();
+    }
+    if (!entry.binding) {
+      bindings_.erase(name);
+      fail("is not available");
+    }
+  }
+  if (!entry.started) {
+    ara::core::Result<void> started = entry.binding->Start(configuration_->Settings());
+    if (!started.HasValue()) {
+      fail("cannot start: " + std::string(started.Error().Message()) + " (the log says why)");
+    }
+    entry.started = true;
+  }
+  return entry.binding;
 }
 
 std::shared_ptr<Binding> Runtime::BindingFor(const ServiceIdentifierType& service,
@@ -225,7 +295,7 @@ std::shared_ptr<Binding> Runtime::BindingFor(const ServiceIdentifierType& servic
 
 void Runtime::RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding) {
   std::lock_guard<std::mutex> lock(mutex_);
-  bindings_[name] = std::move(binding);
+  bindings_[name] = NamedEntry{std::move(binding), false};
 }
 
 void Runtime::SetBindingOverride(std::shared_ptr<Binding> binding) {
@@ -241,6 +311,10 @@ FindServiceHandle Runtime::StartFindService(FindServiceHandler<HandleType> handl
   std::uint64_t id = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (shutDown_) {
+      // No platform thread would ever report to it.
+      throw ComException(MakeErrorCode(ComErrc::kNetworkBindingFailure, 0), "the process is exiting");
+    }
     std::vector<Search::Source> sources;
     if (override_) {
       sources.push_back(Search::Source{override_, std::string(), {}, nullptr});
@@ -314,6 +388,12 @@ void SetBindingOverride(std::shared_ptr<Binding> binding) {
 
 void SetCallObserver(std::shared_ptr<CallObserver> observer) {
   Runtime::Instance().SetCallObserver(std::move(observer));
+}
+
+void RegisterBindingFactory(const std::string& name, BindingFactory factory) {
+  Factories& factories = TheFactories();
+  std::lock_guard<std::mutex> lock(factories.mutex);
+  factories.byName[name] = std::move(factory);
 }
 
 }  // namespace runtime

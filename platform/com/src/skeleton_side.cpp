@@ -5,6 +5,7 @@
 #include "ara/com/com_error_domain.h"
 #include "ara/com/runtime/skeleton_adapter.h"
 #include "ara/com/runtime/skeleton_event.h"
+#include "com_log.h"
 #include "runtime.h"
 
 namespace ara {
@@ -68,7 +69,15 @@ void SkeletonAdapter::RegisterE2EErrorHandler(E2EErrorCallback handler) {
 
 void SkeletonAdapter::OfferService() {
   NoteCall([] { return std::string("OfferService"); });
-  communication_->Binding()->OfferService();
+  ara::core::Result<void> offered = communication_->Binding()->OfferService();
+  if (!offered.HasValue()) {
+    // The generated skeleton's OfferService returns nothing; the binding keeps
+    // trying where it can, and the log says what failed.
+    const HandleType& handle = communication_->Handle();
+    ComLogger().LogError(ARA_COM_HERE) << "offering " << handle.GetServiceIdentifier().toString() << " instance "
+                                       << handle.GetInstanceId().ToString()
+                                       << " failed: " << offered.Error().Message();
+  }
 }
 
 void SkeletonAdapter::StopOfferService() {

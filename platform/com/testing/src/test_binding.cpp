@@ -151,7 +151,7 @@ class TestSkeleton final : public SkeletonBinding {
       handlers.push_back(State::E2EEntry{this, instance_, std::move(handler)});
     }
   }
-  void OfferService() override { inner_->OfferService(); }
+  ara::core::Result<void> OfferService() override { return inner_->OfferService(); }
   void StopOfferService() override { inner_->StopOfferService(); }
   ara::core::Result<void> Send(EntityId event, Sample sample) override {
     return inner_->Send(event, std::move(sample));

@@ -8,10 +8,12 @@
 #ifndef ARA_COM_RUNTIME_BINDING_H_
 #define ARA_COM_RUNTIME_BINDING_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ara/com/runtime/payload.h"
@@ -24,6 +26,20 @@ namespace runtime {
 
 // The name of the built-in binding that delivers within this process.
 constexpr const char* kInProcessBindingName = "in-process";
+// The name of the built-in binding that reaches other processes and hosts
+// (Cyclone DDS); the default for every service instance.
+constexpr const char* kDdsBindingName = "dds";
+
+// What the deployment configuration tells the bindings about the network
+// (its "dds" object). Bindings that need none ignore it.
+struct BindingSettings {
+  std::string source;          // the configuration file, for error texts
+  std::uint32_t domainId = 0;  // the DDS domain
+  // Network interfaces (names or addresses) and unicast peers (addresses);
+  // both empty: loopback only.
+  std::vector<std::string> interfaces;
+  std::vector<std::string> peers;
+};
 
 // The platform's end-to-end error callback.
 using E2EErrorCallback = std::function<void(e2e::E2EErrorCode, e2e::DataID, e2e::MessageCounter)>;
@@ -48,7 +64,9 @@ class SkeletonBinding {
   // binding's serialization settings.
   virtual ara::core::Result<void> InitializeEvent(EntityId event, const PayloadType& type) = 0;
   virtual void RegisterE2EErrorHandler(E2EErrorCallback handler) = 0;
-  virtual void OfferService() = 0;
+  // Makes the instance visible to searches; an error when the binding could
+  // not announce it.
+  virtual ara::core::Result<void> OfferService() = 0;
   // Also harmless when nothing was offered.
   virtual void StopOfferService() = 0;
   // Hands `sample` to every subscription of `event` of this instance.
@@ -60,7 +78,11 @@ class SkeletonBinding {
 class ProxyBinding {
  public:
   virtual ~ProxyBinding() = default;
-  virtual void Subscribe(EntityId event, const PayloadType& type, std::shared_ptr<SampleReceiver> receiver) = 0;
+  // Starts feeding `receiver` with the samples of `event`, which the receiver
+  // keeps at most `maxSampleCount` of; an error when the binding cannot
+  // receive them (then it never calls `receiver`).
+  virtual ara::core::Result<void> Subscribe(EntityId event, const PayloadType& type, std::size_t maxSampleCount,
+                                            std::shared_ptr<SampleReceiver> receiver) = 0;
   // Afterwards the binding calls `receiver` no more (a Deliver already running
   // may still finish).
   virtual void Unsubscribe(EntityId event, const SampleReceiver& receiver) = 0;
@@ -78,9 +100,18 @@ class DiscoveryWatch {
 // must not call back into the binding.
 using InstancesChanged = std::function<void(const std::vector<InstanceIdentifier>&)>;
 
+// One transport. The runtime creates a registered binding when an instance
+// first uses it, calls Start once with the configuration's settings before any
+// other call, and Stop once when the process exits. After Stop every call must
+// stay harmless (objects destroyed later may still call in) and no thread of
+// the binding may run any more.
 class Binding {
  public:
   virtual ~Binding() = default;
+  // An error when the binding cannot work with `settings`; the runtime then
+  // refuses the instances that use it and tries again at their next use.
+  virtual ara::core::Result<void> Start(const BindingSettings& /*settings*/) { return {}; }
+  virtual void Stop() {}
   virtual std::unique_ptr<SkeletonBinding> CreateSkeleton(const ServiceIdentifierType& service,
                                                           const InstanceIdentifier& instance,
                                                           MethodCallProcessingMode mode) = 0;
@@ -98,6 +129,19 @@ std::shared_ptr<Binding> MakeInProcessBinding();
 // name; replaces an earlier one of that name. Call before the service
 // instances that use it are created.
 void RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding);
+
+// Makes a binding of name `name`, when an instance first uses it.
+using BindingFactory = std::function<std::shared_ptr<Binding>()>;
+
+// Registers the factory of the binding `name` (a later one replaces an earlier
+// one). Callable during static initialisation: a binding's library registers
+// itself with a BindingRegistrar at namespace scope, so that linking the
+// library (as a whole archive) is all a program does to get the binding.
+void RegisterBindingFactory(const std::string& name, BindingFactory factory);
+
+struct BindingRegistrar {
+  BindingRegistrar(const char* name, BindingFactory factory) { RegisterBindingFactory(name, std::move(factory)); }
+};
 
 // Test seam: while set, every service instance uses `binding` whatever the
 // configuration says; nullptr restores the configured choice.

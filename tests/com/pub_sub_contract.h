@@ -1,6 +1,9 @@
 // The publish/subscribe and discovery contract, written once and run over
-// every binding: the in-process binding (as configured by default) and the
-// test binding.
+// every binding: each pub_sub_contract_<binding>_test.cpp instantiates it
+// with a platform type whose object sets the binding up for one test.
+#ifndef TESTS_COM_PUB_SUB_CONTRACT_H_
+#define TESTS_COM_PUB_SUB_CONTRACT_H_
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -13,10 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ara/com/testing/test_binding.h"
 #include "com_test_support.h"
 
-namespace {
+namespace contract {
 
 using ara::com::FindServiceHandle;
 using ara::com::HandleType;
@@ -30,13 +32,6 @@ using comtest::WaitUntil;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct InProcessPlatform {
-  static constexpr const char* kName = "InProcess";
-};
-struct TestBindingPlatform {
-  ara::com::testing::TestBinding binding;
-};
-
 template <typename Platform>
 class PubSubContract : public ::testing::Test {
  protected:
@@ -45,8 +40,7 @@ class PubSubContract : public ::testing::Test {
   const InstanceSpecifier anyPort_{"test/any/Port"};
 };
 
-using Platforms = ::testing::Types<InProcessPlatform, TestBindingPlatform>;
-TYPED_TEST_SUITE(PubSubContract, Platforms);
+TYPED_TEST_SUITE_P(PubSubContract);
 
 // A blocking gate for handlers: the handler waits until the test opens it.
 class Gate {
@@ -75,7 +69,7 @@ class Gate {
   bool open_ = false;
 };
 
-TYPED_TEST(PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns) {
+TYPED_TEST_P(PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns) {
   Provider provider(this->service_, "1");
   FindRecorder recorder;
 
@@ -85,7 +79,7 @@ TYPED_TEST(PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns) {
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST(PubSubContract, FindHandlerRunsOnPlatformThread) {
+TYPED_TEST_P(PubSubContract, FindHandlerRunsOnPlatformThread) {
   Provider provider(this->service_, "1");
   std::thread::id handlerThread;
   const FindServiceHandle handle = ProxyAdapter::StartFindService(
@@ -97,7 +91,7 @@ TYPED_TEST(PubSubContract, FindHandlerRunsOnPlatformThread) {
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST(PubSubContract, FindHandlerReportsEveryChangeOfTheOfferedInstances) {
+TYPED_TEST_P(PubSubContract, FindHandlerReportsEveryChangeOfTheOfferedInstances) {
   FindRecorder recorder;
   const FindServiceHandle handle = ProxyAdapter::StartFindService(recorder.Handler(), this->service_, this->anyPort_);
   EXPECT_EQ(recorder.Count(), 0u) << "nothing offered, nothing to report";
@@ -112,7 +106,7 @@ TYPED_TEST(PubSubContract, FindHandlerReportsEveryChangeOfTheOfferedInstances) {
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST(PubSubContract, NoFindHandlerCallAfterStopFindServiceReturned) {
+TYPED_TEST_P(PubSubContract, NoFindHandlerCallAfterStopFindServiceReturned) {
   FindRecorder stopped;
   FindRecorder witness;
   const FindServiceHandle handle = ProxyAdapter::StartFindService(stopped.Handler(), this->service_, this->anyPort_);
@@ -127,7 +121,7 @@ TYPED_TEST(PubSubContract, NoFindHandlerCallAfterStopFindServiceReturned) {
   ProxyAdapter::StopFindService(witnessHandle);
 }
 
-TYPED_TEST(PubSubContract, StopFindServiceWaitsForTheRunningHandlerCall) {
+TYPED_TEST_P(PubSubContract, StopFindServiceWaitsForTheRunningHandlerCall) {
   Gate gate;
   std::atomic<bool> finished{false};
   const FindServiceHandle handle = ProxyAdapter::StartFindService(
@@ -150,7 +144,7 @@ TYPED_TEST(PubSubContract, StopFindServiceWaitsForTheRunningHandlerCall) {
   EXPECT_TRUE(finishedWhenStopReturned);
 }
 
-TYPED_TEST(PubSubContract, StopFindServiceFromInsideTheHandlerEndsTheSearch) {
+TYPED_TEST_P(PubSubContract, StopFindServiceFromInsideTheHandlerEndsTheSearch) {
   Provider first(this->service_, "1");
   std::atomic<int> calls{0};
   FindRecorder witness;
@@ -234,7 +228,7 @@ class BackgroundSearch {
   std::thread thread_;
 };
 
-TYPED_TEST(PubSubContract, AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches) {
+TYPED_TEST_P(PubSubContract, AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches) {
   // The flapping search's handler is slower than the changes: there is a new
   // report pending for it after each of its calls.
   const auto flapping = comtest::UniqueService();
@@ -264,7 +258,7 @@ TYPED_TEST(PubSubContract, AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUp
   EXPECT_THAT(recorder.Reports(), ::testing::Contains(ElementsAre("7")));
 }
 
-TYPED_TEST(PubSubContract, StartFindServiceReturnsWhileItsOwnInstancesKeepChanging) {
+TYPED_TEST_P(PubSubContract, StartFindServiceReturnsWhileItsOwnInstancesKeepChanging) {
   // One instance is always there, so the first report is never empty.
   Provider steady(this->service_, "1");
   Flapper flapper(this->service_, "2");
@@ -285,7 +279,7 @@ TYPED_TEST(PubSubContract, StartFindServiceReturnsWhileItsOwnInstancesKeepChangi
   EXPECT_GE(calls.load(), 1);
 }
 
-TYPED_TEST(PubSubContract, SearchWithoutConfiguredSpecifierAcceptsEveryInstance) {
+TYPED_TEST_P(PubSubContract, SearchWithoutConfiguredSpecifierAcceptsEveryInstance) {
   Provider one(this->service_, "1");
   Provider three(this->service_, "3");
   FindRecorder recorder;
@@ -296,7 +290,7 @@ TYPED_TEST(PubSubContract, SearchWithoutConfiguredSpecifierAcceptsEveryInstance)
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST(PubSubContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder) {
+TYPED_TEST_P(PubSubContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder) {
   struct Case {
     std::size_t maxSampleCount;
     int sent;
@@ -324,7 +318,7 @@ TYPED_TEST(PubSubContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder) {
   }
 }
 
-TYPED_TEST(PubSubContract, GetNewSamplesHandsAtMostTheAskedNumber) {
+TYPED_TEST_P(PubSubContract, GetNewSamplesHandsAtMostTheAskedNumber) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.small.Subscribe(10);
@@ -343,7 +337,7 @@ TYPED_TEST(PubSubContract, GetNewSamplesHandsAtMostTheAskedNumber) {
   EXPECT_THAT(taken, ElementsAre(0, 1, 2, 3, 4));
 }
 
-TYPED_TEST(PubSubContract, ReceiveHandlerGetsEverySampleInOrder) {
+TYPED_TEST_P(PubSubContract, ReceiveHandlerGetsEverySampleInOrder) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.ReceiveWithHandler(200);
@@ -358,7 +352,7 @@ TYPED_TEST(PubSubContract, ReceiveHandlerGetsEverySampleInOrder) {
   EXPECT_EQ(sut.Received(), sent);
 }
 
-TYPED_TEST(PubSubContract, SubscriptionSurvivesAProviderRestart) {
+TYPED_TEST_P(PubSubContract, SubscriptionSurvivesAProviderRestart) {
   auto provider = std::make_unique<Provider>(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.ReceiveWithHandler(10);
@@ -374,7 +368,7 @@ TYPED_TEST(PubSubContract, SubscriptionSurvivesAProviderRestart) {
   EXPECT_TRUE(sut.small.IsSubscribed());
 }
 
-TYPED_TEST(PubSubContract, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned) {
+TYPED_TEST_P(PubSubContract, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   Consumer witness(this->service_, "1");
@@ -410,7 +404,7 @@ TYPED_TEST(PubSubContract, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned)
   EXPECT_EQ(calls.load(), callsWhenUnset);
 }
 
-TYPED_TEST(PubSubContract, NoReceiveHandlerCallAfterTheProxyEventIsGone) {
+TYPED_TEST_P(PubSubContract, NoReceiveHandlerCallAfterTheProxyEventIsGone) {
   Provider provider(this->service_, "1");
   Consumer witness(this->service_, "1");
   witness.ReceiveWithHandler(1000);
@@ -441,7 +435,7 @@ TYPED_TEST(PubSubContract, NoReceiveHandlerCallAfterTheProxyEventIsGone) {
   EXPECT_EQ(calls.load(), callsWhenGone);
 }
 
-TYPED_TEST(PubSubContract, ReceiveHandlerNeverRunsTwiceAtOnce) {
+TYPED_TEST_P(PubSubContract, ReceiveHandlerNeverRunsTwiceAtOnce) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   std::atomic<int> running{0};
@@ -475,7 +469,7 @@ TYPED_TEST(PubSubContract, ReceiveHandlerNeverRunsTwiceAtOnce) {
   EXPECT_EQ(mostAtOnce.load(), 1);
 }
 
-TYPED_TEST(PubSubContract, BusySubscriptionsTakeTurnsWithTheOthers) {
+TYPED_TEST_P(PubSubContract, BusySubscriptionsTakeTurnsWithTheOthers) {
   // More subscriptions than the platform has threads for receive handlers,
   // each sending itself the next sample from its handler: there is always a
   // sample waiting for every one of them.
@@ -507,7 +501,7 @@ TYPED_TEST(PubSubContract, BusySubscriptionsTakeTurnsWithTheOthers) {
   EXPECT_TRUE(received) << "busy subscriptions kept every platform thread";
 }
 
-TYPED_TEST(PubSubContract, BlockedReceiveHandlersDoNotStopDiscovery) {
+TYPED_TEST_P(PubSubContract, BlockedReceiveHandlersDoNotStopDiscovery) {
   // As many blocked receive handlers as the platform has threads for them.
   constexpr int kBlocked = 4;
   Provider provider(this->service_, "1");
@@ -545,7 +539,7 @@ TYPED_TEST(PubSubContract, BlockedReceiveHandlersDoNotStopDiscovery) {
   EXPECT_THAT(reportsWhileBlocked, ElementsAre(ElementsAre("7")));
 }
 
-TYPED_TEST(PubSubContract, EverySubscriberSharesTheOneSentRecord) {
+TYPED_TEST_P(PubSubContract, EverySubscriberSharesTheOneSentRecord) {
   Provider provider(this->service_, "1");
   Consumer first(this->service_, "1");
   Consumer second(this->service_, "1");
@@ -567,7 +561,7 @@ TYPED_TEST(PubSubContract, EverySubscriberSharesTheOneSentRecord) {
   EXPECT_EQ(keptByFirst->value, 7);
 }
 
-TYPED_TEST(PubSubContract, SendIsRefusedWhileTheInstanceIsNotOffered) {
+TYPED_TEST_P(PubSubContract, SendIsRefusedWhileTheInstanceIsNotOffered) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.small.Subscribe(10);
@@ -581,7 +575,7 @@ TYPED_TEST(PubSubContract, SendIsRefusedWhileTheInstanceIsNotOffered) {
   EXPECT_THAT(sut.Received(), IsEmpty());
 }
 
-TYPED_TEST(PubSubContract, AnEmptySampleIsIgnored) {
+TYPED_TEST_P(PubSubContract, AnEmptySampleIsIgnored) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.small.Subscribe(10);
@@ -593,7 +587,7 @@ TYPED_TEST(PubSubContract, AnEmptySampleIsIgnored) {
   EXPECT_THAT(sut.Received(), IsEmpty());
 }
 
-TYPED_TEST(PubSubContract, AllocateGivesADefaultRecord) {
+TYPED_TEST_P(PubSubContract, AllocateGivesADefaultRecord) {
   Provider provider(this->service_, "1");
 
   auto sample = provider.list.Allocate();
@@ -604,7 +598,7 @@ TYPED_TEST(PubSubContract, AllocateGivesADefaultRecord) {
   EXPECT_EQ(sample->scale, 0.0);
 }
 
-TYPED_TEST(PubSubContract, InitializeRefusesASecondRecordTypeOnOneEventId) {
+TYPED_TEST_P(PubSubContract, InitializeRefusesASecondRecordTypeOnOneEventId) {
   Provider provider(this->service_, "1");
   ara::com::runtime::SkeletonEvent<comtest::WithList> clash(
       provider.adapter.GetSkeleton(), comtest::kSmallEventId, this->service_, ara::com::InstanceIdentifier("1"));
@@ -615,7 +609,7 @@ TYPED_TEST(PubSubContract, InitializeRefusesASecondRecordTypeOnOneEventId) {
   EXPECT_EQ(result.Error(), ara::com::ComErrc::kWrongPayloadType);
 }
 
-TYPED_TEST(PubSubContract, SamplesOfAnotherRecordTypeAreNotHandedOut) {
+TYPED_TEST_P(PubSubContract, SamplesOfAnotherRecordTypeAreNotHandedOut) {
   Provider provider(this->service_, "1");
   Consumer consumer(this->service_, "1");
   ara::com::runtime::ProxyEvent<comtest::Small> sut(consumer.adapter.GetProxy(), comtest::kListEventId,
@@ -630,7 +624,7 @@ TYPED_TEST(PubSubContract, SamplesOfAnotherRecordTypeAreNotHandedOut) {
   EXPECT_EQ(taken.Value(), 0u);
 }
 
-TYPED_TEST(PubSubContract, EventOperationsWithoutSubscriptionAreHarmless) {
+TYPED_TEST_P(PubSubContract, EventOperationsWithoutSubscriptionAreHarmless) {
   Consumer sut(this->service_, "1");
 
   sut.small.UnsetReceiveHandler();
@@ -645,7 +639,7 @@ TYPED_TEST(PubSubContract, EventOperationsWithoutSubscriptionAreHarmless) {
   EXPECT_EQ(refused.Error(), ara::com::ComErrc::kMaxSamplesExceeded);
 }
 
-TYPED_TEST(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
+TYPED_TEST_P(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
   Provider provider(this->service_, "1");
   Consumer steady(this->service_, "1");
   steady.ReceiveWithHandler(5);
@@ -686,39 +680,34 @@ TYPED_TEST(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
   }
 }
 
-}  // namespace
+REGISTER_TYPED_TEST_SUITE_P(PubSubContract,
+                            FindHandlerHasRunBeforeStartFindServiceReturns,
+                            FindHandlerRunsOnPlatformThread,
+                            FindHandlerReportsEveryChangeOfTheOfferedInstances,
+                            NoFindHandlerCallAfterStopFindServiceReturned,
+                            StopFindServiceWaitsForTheRunningHandlerCall,
+                            StopFindServiceFromInsideTheHandlerEndsTheSearch,
+                            SearchWithoutConfiguredSpecifierAcceptsEveryInstance,
+                            SubscriptionKeepsTheNewestSamplesInArrivalOrder,
+                            GetNewSamplesHandsAtMostTheAskedNumber,
+                            ReceiveHandlerGetsEverySampleInOrder,
+                            SubscriptionSurvivesAProviderRestart,
+                            NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned,
+                            NoReceiveHandlerCallAfterTheProxyEventIsGone,
+                            ReceiveHandlerNeverRunsTwiceAtOnce,
+                            BusySubscriptionsTakeTurnsWithTheOthers,
+                            BlockedReceiveHandlersDoNotStopDiscovery,
+                            EverySubscriberSharesTheOneSentRecord,
+                            SendIsRefusedWhileTheInstanceIsNotOffered,
+                            AnEmptySampleIsIgnored,
+                            AllocateGivesADefaultRecord,
+                            InitializeRefusesASecondRecordTypeOnOneEventId,
+                            SamplesOfAnotherRecordTypeAreNotHandedOut,
+                            EventOperationsWithoutSubscriptionAreHarmless,
+                            ConcurrentSendsSubscriptionsAndSearchesAreSafe,
+                            AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches,
+                            StartFindServiceReturnsWhileItsOwnInstancesKeepChanging);
 
-TEST(HandlerExceptions, AnExceptionFromAHandlerEndsTheProcess) {
-  // The runtime's platform threads do not survive a fork: run each case in a
-  // process of its own.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
-    const char* handler;
-    std::function<void()> run;
-  };
-  const Case cases[] = {
-      {"find-service handler",
-       [] {
-         const auto service = comtest::UniqueService();
-         Provider provider(service, "1");
-         ProxyAdapter::StartFindService(
-             [](ServiceHandleContainer<HandleType>, FindServiceHandle) { throw std::runtime_error("find failed"); },
-             service, InstanceSpecifier("test/any/Port"));
-         WaitUntil([] { return false; });
-       }},
-      {"receive handler",
-       [] {
-         const auto service = comtest::UniqueService();
-         Provider provider(service, "1");
-         Consumer consumer(service, "1");
-         consumer.small.SetReceiveHandler([] { throw std::runtime_error("receive failed"); });
-         consumer.small.Subscribe(1);
-         provider.Send(1);
-         WaitUntil([] { return false; });
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.handler);
-    EXPECT_DEATH(c.run(), "terminate called after throwing");
-  }
-}
+}  // namespace contract
+
+#endif  // TESTS_COM_PUB_SUB_CONTRACT_H_

@@ -1,0 +1,144 @@
+// The application and its peers in processes of their own, over the "dds"
+// binding on loopback: dpc_sm with dpc_test_peer (a provider killed and
+// started again included), the test publisher with a listening peer, and
+// dpc_sm with a client written against Cyclone DDS's C API alone. Every test runs in
+// a DDS domain of its own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dds_test_support.h"
+#include "peer_messages.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/wait_until.h"
+#include "wrapper_test_support.h"
+
+namespace {
+
+using dds_test::CsvLineWith;
+using dds_test::DecisionFor;
+using dds_test::SampleLines;
+using test_support::ChildOptions;
+
+// The first value of each printed sample: sm_lfcmfrtavlbhvr, the test
+// publisher's counter.
+std::vector<int> Counters(const std::string& output) {
+  std::vector<int> counters;
+  for (const auto& values : SampleLines(output)) {
+    counters.push_back(std::atoi(values.substr(0, values.find(',')).c_str()));
+  }
+  return counters;
+}
+
+// Whether `counters` runs up by one from its first value.
+bool CountsUpByOne(const std::vector<int>& counters) {
+  return std::adjacent_find(counters.begin(), counters.end(), [](int a, int b) { return b != a + 1; }) ==
+         counters.end();
+}
+
+class DdsProcessTest : public dds_test::DdsChildProcessTest {};
+
+TEST_F(DdsProcessTest, DpcSmDecidesOnAPeersMessagesAndLogsThemInItsCsv) {
+  const dpc::SM4Decision expected = DecisionFor(peer_messages::Decision(), peer_messages::Ego());
+  const std::string expectedText = wrapper_test::FlatValues(expected);
+
+  StartInDirectory("dpc_sm", {DPC_SM_PATH});
+  auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH}));
+
+  // The first cycle only initialises the model and sends the all-zero
+  // decision; every later one sends the model's outputs.
+  const std::string initial = wrapper_test::FlatValues(dpc::SM4Decision{});
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    const auto samples = SampleLines(peer.Output());
+    return std::count(samples.begin(), samples.end(), expectedText) >= 5;
+  })) << peer.Output();
+  for (const auto& sample : SampleLines(peer.Output())) {
+    EXPECT_THAT(sample, ::testing::AnyOf(expectedText, initial));
+  }
+
+  // dpc_sm's CSV shows the received messages, the model inputs made of them,
+  // and the decision it sent.
+  std::vector<std::string> line;
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    line = CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "4242");
+    return !line.empty();
+  })) << "no CSV line shows the peer's decision message";
+  EXPECT_EQ(line[peer_messages::kCsvOptAction], "2");
+  EXPECT_EQ(line[peer_messages::kCsvLongitudinalVelocity], "12.5");
+  EXPECT_EQ(line[peer_messages::kCsvMotionState], "3");
+  EXPECT_EQ(line[peer_messages::kCsvOptActionInput], "2");
+  EXPECT_EQ(line[peer_messages::kCsvStandStillInput], "1");
+  std::string sent;
+  for (std::size_t column = peer_messages::kCsvSentDecision; column < peer_messages::kCsvValues; ++column) {
+    sent += line[column] + ",";
+  }
+  EXPECT_EQ(sent, expectedText);
+}
+
+TEST_F(DdsProcessTest, ListeningPeerSeesTheTestPublisherCountUp) {
+  auto& listener = Start("listener", WithDeployment({DPC_TEST_PEER_PATH, "--listen-only"}));
+  StartInDirectory("int_test", {DPC_SM_INT_TEST_PATH});
+
+  ASSERT_TRUE(test_support::WaitUntil([&] { return Counters(listener.Output()).size() >= 3U; })) << listener.Output();
+  // It counts from 1, but events are volatile: what a new provider sends
+  // before its writer has matched the listener's reader (a few milliseconds
+  // after its start, far longer under sanitizers) reaches no one. From there
+  // on nothing is lost, repeated or reordered.
+  EXPECT_TRUE(CountsUpByOne(Counters(listener.Output()))) << listener.Output();
+}
+
+TEST_F(DdsProcessTest, DpcSmReceivesAgainFromAProviderKilledAndStartedAgain) {
+  StartInDirectory("dpc_sm", {DPC_SM_PATH});
+  auto& first = Start("first_peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "1111"}));
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "1111").empty();
+  })) << "dpc_sm never received the first provider's decision message";
+  first.Stop(SIGKILL);
+
+  // The new provider of instance "1" reaches the subscriptions that dpc_sm's
+  // ports made for the first one, without any call of the application.
+  Start("second_peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "2222"}));
+  EXPECT_TRUE(test_support::WaitUntil([&] {
+    return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "2222").empty();
+  })) << "dpc_sm never received the second provider's decision message";
+}
+
+TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
+  const std::string expectedText =
+      wrapper_test::FlatValues(DecisionFor(peer_messages::Decision(), peer_messages::Ego()));
+
+  StartInDirectory("dpc_sm", {DPC_SM_PATH});
+  ChildOptions client({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "9191", "4"});
+  // libddsc is not built with ThreadSanitizer; the platform's programs
+  // suppress the races it reports inside it, and so does the client's run.
+  const auto suppressions = Dir() / "tsan_suppressions.txt";
+  std::ofstream(suppressions) << "race:libddsc.so\n";
+  client.environment = {"CYCLONEDDS_URI=" + dds_test::LoopbackCycloneConfiguration(),
+                        "TSAN_OPTIONS=suppressions=" + suppressions.string()};
+  auto& raw = Start("raw_client", client);
+
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    const auto samples = SampleLines(raw.Output());
+    return std::count(samples.begin(), samples.end(), expectedText) >= 3;
+  })) << raw.Output()
+      << raw.Errors();
+  std::vector<std::string> line;
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    line = CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "9191");
+    return !line.empty();
+  })) << "no CSV line shows the client's decision message";
+  EXPECT_EQ(line[peer_messages::kCsvOptAction], "4");
+  EXPECT_EQ(line[peer_messages::kCsvOptActionInput], "4");
+}
+
+}  // namespace

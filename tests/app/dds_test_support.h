@@ -1,0 +1,149 @@
+// What the tests of processes talking over the "dds" binding share: a fixture
+// that runs programs in a DDS domain of the test's own, the samples a peer
+// printed, dpc_sm's CSV lines, and the loopback configuration a Cyclone DDS
+// program of another supplier would be given.
+#ifndef TESTS_APP_DDS_TEST_SUPPORT_H_
+#define TESTS_APP_DDS_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SMSignalMapping.h"
+#include "SM_Itg.h"
+#include "dpc/impl_type_sm4decision.h"
+#include "peer_messages.h"
+#include "test_support/child_process.h"
+#include "test_support/dds_domain.h"
+#include "test_support/files.h"
+
+namespace dds_test {
+
+// What dpc_sm decides once the peer's messages have reached the model: its
+// outputs for the inputs that those messages map to.
+inline dpc::SM4Decision DecisionFor(const dpc::Decision4SM& decision, const dpc::VED4DPC& ego) {
+  SM_Itg_initialize();
+  dpc::SM4Decision provide;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    assignSMInputsFromBA(decision);
+    assignSMInputsFromCAN(ego);
+    SM_Itg_step();
+    assignSMOutpusToDECISION(provide);
+  }
+  return provide;
+}
+
+// The values of each "SM4Decision ..." line of a peer's output, in order.
+inline std::vector<std::string> SampleLines(const std::string& output) {
+  const std::string tag = "SM4Decision ";
+  std::vector<std::string> samples;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(tag, 0) == 0) {
+      samples.push_back(line.substr(tag.size()));
+    }
+  }
+  return samples;
+}
+
+// The values of the last complete line of dpc_sm's CSV file in `directory`
+// whose value in `column` is `value`; empty when there is none (yet).
+inline std::vector<std::string> CsvLineWith(const std::filesystem::path& directory, std::size_t column,
+                                            const std::string& value) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().rfind("SMLogFile", 0) != 0) {
+      continue;
+    }
+    std::string csv = test_support::ReadFile(entry.path());
+    csv.erase(csv.find_last_of('\n') == std::string::npos ? 0 : csv.find_last_of('\n') + 1);  // a part line
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> values;
+      std::istringstream fields(line);
+      for (std::string field; std::getline(fields, field, ',');) {
+        values.push_back(field);
+      }
+      if (values.size() == peer_messages::kCsvValues && values[column] == value) {
+        found = values;
+      }
+    }
+  }
+  return found;
+}
+
+// Cyclone DDS on loopback only, without multicast, as DEPENDENCIES.md gives
+// it: what a Cyclone DDS program of another supplier gets in CYCLONEDDS_URI.
+inline std::string LoopbackCycloneConfiguration() {
+  return "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
+         "<AllowMulticast>false</AllowMulticast></General>"
+         "<Discovery><ParticipantIndex>auto</ParticipantIndex><MaxAutoParticipantIndex>20</MaxAutoParticipantIndex>"
+         "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>";
+}
+
+// Runs programs of the platform in a DDS domain that no other test on the
+// host uses meanwhile: each started through WithDeployment reads a deployment
+// file naming that domain (and nothing else), with its log's daemon pipe in
+// the test's directory. TearDown checks that no child reported a sanitizer
+// fault.
+class DdsChildProcessTest : public test_support::ChildProcessTest {
+ protected:
+  void SetUp() override {
+    WriteDeployment(DeploymentPath(), "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + "}}");
+  }
+
+  void TearDown() override {
+    for (const auto* child : children_) {
+      EXPECT_EQ(child->Errors().find("Sanitizer"), std::string::npos) << child->Errors();
+    }
+    test_support::ChildProcessTest::TearDown();
+  }
+
+  std::uint32_t Domain() const { return domain_.Id(); }
+  std::filesystem::path DeploymentPath() const { return Dir() / "deployment.json"; }
+
+  static void WriteDeployment(const std::filesystem::path& path, const std::string& json) {
+    std::ofstream(path) << json << '\n';
+  }
+
+  // `argv` reading the deployment file `deployment` (the test's by default),
+  // and no Cyclone configuration of the test's environment.
+  test_support::ChildOptions WithDeployment(std::vector<std::string> argv,
+                                            const std::filesystem::path& deployment = {}) const {
+    test_support::ChildOptions options(std::move(argv));
+    options.environment = {"ARA_COM_CONFIG=" + (deployment.empty() ? DeploymentPath() : deployment).string(),
+                           "DLT_PIPE_DIR=" + Dir().Path()};
+    options.unset = {"CYCLONEDDS_URI"};
+    return options;
+  }
+
+  // Starts `options` as the child `name`, checked for sanitizer reports.
+  test_support::ChildProcess& Start(const std::string& name, const test_support::ChildOptions& options) {
+    auto& child = StartChild(name, options);
+    children_.push_back(&child);
+    return child;
+  }
+
+  // Starts `argv` with the test's deployment in a working directory of its
+  // own, Dir() / name (where dpc_sm writes its CSV file).
+  test_support::ChildProcess& StartInDirectory(const std::string& name, std::vector<std::string> argv) {
+    std::filesystem::create_directory(Dir() / name);
+    test_support::ChildOptions options = WithDeployment(std::move(argv));
+    options.workingDirectory = (Dir() / name).string();
+    return Start(name, options);
+  }
+
+ private:
+  test_support::DdsDomain domain_;
+  std::vector<const test_support::ChildProcess*> children_;
+};
+
+}  // namespace dds_test
+
+#endif  // TESTS_APP_DDS_TEST_SUPPORT_H_

@@ -1,0 +1,132 @@
+// Faults at the "dds" binding: records it cannot carry, and samples it
+// cannot decode (a foreign writer under our topic and type name).
+#include <dds/dds.h>
+
+#include <cstring>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ara/com/com_error_domain.h"
+#include "ara/log/testing/capturing_sink.h"
+#include "com_test_support.h"
+#include "dds_test_types.h"
+
+namespace {
+
+using comtest::Consumer;
+using comtest::Provider;
+using comtest::WaitUntil;
+
+// A record that has no wire type: the binding cannot carry it.
+struct NoWire {
+  int value = 0;
+  template <typename F>
+  void enumerate(F& visit) {
+    visit(value);
+  }
+};
+
+TEST(DdsFaults, InitializeRefusesARecordWithoutWireType) {
+  const auto service = comtest::UniqueService();
+  ara::com::runtime::SkeletonAdapter adapter(service, ara::com::InstanceIdentifier("1"),
+                                             ara::com::MethodCallProcessingMode::kEvent);
+  ara::com::runtime::SkeletonEvent<NoWire> sut(adapter.GetSkeleton(), 9, service, ara::com::InstanceIdentifier("1"));
+
+  auto result = sut.Initialize();
+
+  ASSERT_FALSE(result.HasValue());
+  EXPECT_EQ(result.Error(), ara::com::ComErrc::kNetworkBindingFailure);
+}
+
+TEST(DdsFaults, SubscribeRefusesARecordWithoutWireType) {
+  const auto service = comtest::UniqueService();
+  ara::com::runtime::ProxyAdapter adapter(service, ara::com::HandleType(service, ara::com::InstanceIdentifier("1")));
+  ara::com::runtime::ProxyEvent<NoWire> sut(adapter.GetProxy(), 9, adapter.GetHandle(),
+                                            adapter.GetServiceInterfaceInfo());
+
+  auto result = sut.Subscribe(3);
+
+  ASSERT_FALSE(result.HasValue());
+  EXPECT_EQ(result.Error(), ara::com::ComErrc::kNetworkBindingFailure);
+  EXPECT_FALSE(sut.IsSubscribed());
+}
+
+// A raw Cyclone participant in the test's domain that writes foreign::Truncated
+// samples under the name "comtest::Small", without type information, so
+// that DDS matches it with our readers by name alone.
+class ForeignWriter {
+ public:
+  ForeignWriter(const std::string& topicName, const std::string& partition) {
+    participant_ = dds_create_participant(DDS_TEST_DOMAIN, nullptr, nullptr);
+    const dds_entity_t topic = dds_create_topic(participant_, &descriptor_, topicName.c_str(), nullptr, nullptr);
+    dds_qos_t* qos = dds_create_qos();
+    dds_qset_partition1(qos, partition.c_str());
+    const dds_entity_t publisher = dds_create_publisher(participant_, qos, nullptr);
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
+    writer_ = dds_create_writer(publisher, topic, qos, nullptr);
+    dds_delete_qos(qos);
+  }
+  ~ForeignWriter() { dds_delete(participant_); }
+
+  bool Ready() const { return writer_ > 0; }
+  // True once a reader of ours has matched.
+  bool Matched() const {
+    dds_publication_matched_status_t status{};
+    return dds_get_publication_matched_status(writer_, &status) == DDS_RETCODE_OK && status.current_count > 0;
+  }
+  dds_return_t Write(std::int16_t value) {
+    foreign_Truncated sample{value};
+    return dds_write(writer_, &sample);
+  }
+
+ private:
+  static constexpr const dds_topic_descriptor_t& kOwn = foreign_Truncated_desc;
+  const dds_topic_descriptor_t descriptor_{kOwn.m_size,
+                                           kOwn.m_align,
+                                           kOwn.m_flagset & ~DDS_TOPIC_XTYPES_METADATA,
+                                           kOwn.m_nkeys,
+                                           "comtest::Small",
+                                           kOwn.m_keys,
+                                           kOwn.m_nops,
+                                           kOwn.m_ops,
+                                           kOwn.m_meta,
+                                           {nullptr, 0},
+                                           {nullptr, 0},
+                                           kOwn.restrict_data_representation};
+  dds_entity_t participant_ = 0;
+  dds_entity_t writer_ = 0;
+};
+
+TEST(DdsFaults, SamplesOfAForeignShorterTypeAreDroppedWithOneErrorRecord) {
+  const auto service = comtest::UniqueService();
+  ara::log::testing::ScopedLogCapture capture;
+  Provider provider(service, "1");  // starts the binding with the test's configuration
+  Consumer sut(service, "1");
+  sut.ReceiveWithHandler(100);
+  ForeignWriter foreign(std::string(service.toString()) + "/" + std::to_string(comtest::kSmallEventId), "1");
+  ASSERT_TRUE(foreign.Ready());
+  ASSERT_TRUE(WaitUntil([&] { return foreign.Matched(); }));
+
+  for (std::int16_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(foreign.Write(i), DDS_RETCODE_OK);
+  }
+  provider.Send(42);
+
+  ASSERT_TRUE(WaitUntil([&] { return sut.Received().size() == 1; }));
+  EXPECT_THAT(sut.Received(), ::testing::ElementsAre(42)) << "only the record of our own type";
+  const auto dropped = [&] {
+    std::vector<std::string> texts;
+    for (const auto& record : capture.Sink().Records()) {
+      if (record.level == ara::log::LogLevel::kError && record.text.find("comtest::Small") != std::string::npos) {
+        texts.push_back(record.text);
+      }
+    }
+    return texts;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return !dropped().empty(); }));
+  EXPECT_THAT(dropped(), ::testing::ElementsAre(::testing::HasSubstr("dropped"))) << "one record for five samples";
+}
+
+}  // namespace
