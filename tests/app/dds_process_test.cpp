@@ -69,10 +69,12 @@ TEST_F(DdsProcessTest, DpcSmDecidesOnAPeersMessagesAndLogsThemInItsCsv) {
   // dpc_sm's CSV shows the received messages, the model inputs made of them,
   // and the decision it sent.
   std::vector<std::string> line;
+  // The two messages come on events of their own, found and subscribed one
+  // after the other: wait for a line that holds both.
   ASSERT_TRUE(test_support::WaitUntil([&] {
     line = CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "4242");
-    return !line.empty();
-  })) << "no CSV line shows the peer's decision message";
+    return !line.empty() && line[peer_messages::kCsvLongitudinalVelocity] == "12.5";
+  })) << "no CSV line shows both of the peer's messages";
   EXPECT_EQ(line[peer_messages::kCsvOptAction], "2");
   EXPECT_EQ(line[peer_messages::kCsvLongitudinalVelocity], "12.5");
   EXPECT_EQ(line[peer_messages::kCsvMotionState], "3");
