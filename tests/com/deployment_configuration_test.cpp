@@ -15,8 +15,8 @@
 
 namespace {
 
-using ara::com::runtime::ConfigurationError;
-using ara::com::runtime::DeploymentConfiguration;
+using ara::com::internal::ConfigurationError;
+using ara::com::internal::DeploymentConfiguration;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -195,7 +195,7 @@ TEST(DeploymentConfiguration, AFileThatCannotBeReadNamesTheFileAndTheFault) {
 }
 
 TEST(DeploymentConfiguration, HostileFilesAreRefusedWithAShortErrorNamingTheFileAndTheFault) {
-  const std::size_t limit = ara::com::runtime::kMaxConfigurationFileSize;
+  const std::size_t limit = ara::com::internal::kMaxConfigurationFileSize;
   const std::string huge(limit - 100, 'x');
   struct Case {
     const char* name;
@@ -258,7 +258,7 @@ TEST(DeploymentConfiguration, HostileFilesAreRefusedWithAShortErrorNamingTheFile
 
 TEST(DeploymentConfiguration, AFileOfExactlyTheLimitIsRead) {
   const std::string object = R"({"instanceSpecifiers": {"p": ["7"]}})";
-  const TempFile file(object + std::string(ara::com::runtime::kMaxConfigurationFileSize - object.size(), '\n'));
+  const TempFile file(object + std::string(ara::com::internal::kMaxConfigurationFileSize - object.size(), '\n'));
 
   const auto sut = DeploymentConfiguration::LoadFile(file.Path());
 
@@ -311,19 +311,19 @@ TEST(DeploymentConfiguration, OnlyAPathThatDoesNotExistMeansNoFile) {
 
 TEST(DeploymentConfiguration, AnInvalidFileNamedByTheEnvironmentFailsTheLoad) {
   const TempFile file("{ \"instanceSpecifiers\": ");
-  ::setenv(ara::com::runtime::kConfigurationEnvironmentVariable, file.Path().c_str(), 1);
+  ::setenv(ara::com::internal::kConfigurationEnvironmentVariable, file.Path().c_str(), 1);
 
   const std::string error = ErrorOf([] { DeploymentConfiguration::LoadForProcess(); });
-  ::unsetenv(ara::com::runtime::kConfigurationEnvironmentVariable);
+  ::unsetenv(ara::com::internal::kConfigurationEnvironmentVariable);
 
   EXPECT_THAT(error, StartsWith(file.Path() + ": not valid JSON"));
 }
 
 TEST(DeploymentConfiguration, AMissingFileNamedByTheEnvironmentFailsTheLoad) {
-  ::setenv(ara::com::runtime::kConfigurationEnvironmentVariable, "/nonexistent/deployment.json", 1);
+  ::setenv(ara::com::internal::kConfigurationEnvironmentVariable, "/nonexistent/deployment.json", 1);
 
   const std::string error = ErrorOf([] { DeploymentConfiguration::LoadForProcess(); });
-  ::unsetenv(ara::com::runtime::kConfigurationEnvironmentVariable);
+  ::unsetenv(ara::com::internal::kConfigurationEnvironmentVariable);
 
   EXPECT_THAT(error, StartsWith("/nonexistent/deployment.json: cannot be read"));
 }

@@ -10,7 +10,7 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
 
 // Faults the platform cannot hand to the application (a binding failing on
 // its own thread, a sample that cannot be decoded) are logged here.
@@ -19,7 +19,7 @@ inline ara::log::Logger& ComLogger() {
   return logger;
 }
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara
 

@@ -17,7 +17,7 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
 
 // Environment variable naming the configuration file.
 constexpr const char* kConfigurationEnvironmentVariable = "ARA_COM_CONFIG";
@@ -64,19 +64,19 @@ class DeploymentConfiguration {
   // Every binding name that an instance of `service` may use, default first.
   std::vector<std::string> BindingsOf(const std::string& service) const;
   // What the bindings are told when they start (the "dds" object).
-  const BindingSettings& Settings() const noexcept { return settings_; }
+  const runtime::BindingSettings& Settings() const noexcept { return settings_; }
   // The file the configuration came from, or "built-in defaults".
   const std::string& Source() const noexcept { return source_; }
 
  private:
   std::string source_;
   std::string defaultBinding_;
-  BindingSettings settings_;
+  runtime::BindingSettings settings_;
   std::map<std::string, std::set<std::string>> specifiers_;
   std::map<std::pair<std::string, std::string>, std::string> instanceBindings_;
 };
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara
 

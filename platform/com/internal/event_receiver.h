@@ -18,15 +18,15 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
 
-class EventReceiver final : public SampleReceiver, public std::enable_shared_from_this<EventReceiver> {
+class EventReceiver final : public runtime::SampleReceiver, public std::enable_shared_from_this<EventReceiver> {
  public:
-  EventReceiver(Executor& executor, const PayloadType& payloadType);
+  EventReceiver(Executor& executor, const runtime::PayloadType& payloadType);
 
   // Queues `sample` while subscribed, dropping the oldest beyond the maximum,
   // and schedules the handler. Samples of another payload type are dropped.
-  void Deliver(Sample sample) override;
+  void Deliver(runtime::Sample sample) override;
 
   void SetHandler(EventReceiveHandler handler);
   // Returns when no call of the handler runs any more on another thread.
@@ -38,10 +38,10 @@ class EventReceiver final : public SampleReceiver, public std::enable_shared_fro
   // subscribed.
   bool Stop();
   bool Subscribed() const;
-  const PayloadType& Type() const noexcept { return payloadType_; }
+  const runtime::PayloadType& Type() const noexcept { return payloadType_; }
 
   // Removes at most `maxNumberOfSamples` queued samples, oldest first.
-  std::vector<Sample> Take(std::size_t maxNumberOfSamples);
+  std::vector<runtime::Sample> Take(std::size_t maxNumberOfSamples);
 
  private:
   // Under mutex_: marks a Run task scheduled; true when the caller must post
@@ -51,11 +51,11 @@ class EventReceiver final : public SampleReceiver, public std::enable_shared_fro
   void Run();
 
   Executor& executor_;
-  const PayloadType& payloadType_;
+  const runtime::PayloadType& payloadType_;
 
   mutable std::mutex mutex_;
   std::condition_variable idle_;
-  std::deque<Sample> queue_;
+  std::deque<runtime::Sample> queue_;
   std::size_t maxSampleCount_ = 0;
   bool subscribed_ = false;
   std::shared_ptr<const EventReceiveHandler> handler_;
@@ -65,7 +65,7 @@ class EventReceiver final : public SampleReceiver, public std::enable_shared_fro
   std::thread::id runner_;
 };
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara
 

@@ -14,7 +14,7 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
 
 // A fixed pool of threads taking tasks first in, first out. The runtime keeps
 // one for receive handlers and one for find-service handlers for the whole
@@ -90,7 +90,7 @@ class Executor {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara
 

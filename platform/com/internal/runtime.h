@@ -20,7 +20,10 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
+
+using runtime::Binding;
+using runtime::CallObserver;
 
 class Search;
 
@@ -100,7 +103,7 @@ void NoteCall(MakeText&& makeText) {
   }
 }
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara
 

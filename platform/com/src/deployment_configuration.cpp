@@ -20,7 +20,7 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
 namespace {
 
 using nlohmann::json;
@@ -124,7 +124,7 @@ std::vector<std::string> NonEmptyTexts(const json& value, const std::string& wha
 // The highest domain id whose ports (7400 + 250 * id + ...) fit in 16 bits.
 constexpr std::uint32_t kMaxDomainId = 232;
 
-void ParseDdsSettings(const json& dds, const std::string& source, BindingSettings& settings) {
+void ParseDdsSettings(const json& dds, const std::string& source, runtime::BindingSettings& settings) {
   if (!dds.is_object()) {
     Fail(source, "\"dds\" must be an object");
   }
@@ -166,7 +166,7 @@ void ParseDdsSettings(const json& dds, const std::string& source, BindingSetting
 }  // namespace
 
 DeploymentConfiguration::DeploymentConfiguration()
-    : source_("built-in defaults"), defaultBinding_(kDdsBindingName) {
+    : source_("built-in defaults"), defaultBinding_(runtime::kDdsBindingName) {
   settings_.source = source_;
 }
 
@@ -318,6 +318,6 @@ std::vector<std::string> DeploymentConfiguration::BindingsOf(const std::string& 
   return names;
 }
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara

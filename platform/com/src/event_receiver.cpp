@@ -6,7 +6,10 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
+
+using runtime::PayloadType;
+using runtime::Sample;
 
 EventReceiver::EventReceiver(Executor& executor, const PayloadType& payloadType)
     : executor_(executor), payloadType_(payloadType) {}
@@ -138,6 +141,6 @@ void EventReceiver::Run() {
   }
 }
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara

@@ -5,7 +5,7 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
+namespace internal {
 namespace {
 thread_local bool onPlatformThread = false;
 thread_local Executor::Batch* openBatch = nullptr;  // the outermost batch of this thread
@@ -151,6 +151,6 @@ void Executor::Work(Worker& self) {
   }
 }
 
-}  // namespace runtime
+}  // namespace internal
 }  // namespace com
 }  // namespace ara

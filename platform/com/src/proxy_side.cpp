@@ -11,6 +11,10 @@
 namespace ara {
 namespace com {
 namespace runtime {
+
+using internal::NoteCall;
+using internal::Runtime;
+
 namespace {
 
 std::string EventCall(const char* operation, EntityId id) {
@@ -53,7 +57,7 @@ ProxyEventBase::ProxyEventBase(ProxyCommunication& proxy, EntityId entityId, con
                                const ServiceInterfaceInfo& /*serviceInterface*/, const PayloadType& payloadType)
     : entityId_(entityId),
       binding_(proxy.Binding()),
-      receiver_(std::make_shared<EventReceiver>(Runtime::Instance().ReceiveThreads(), payloadType)) {
+      receiver_(std::make_shared<internal::EventReceiver>(Runtime::Instance().ReceiveThreads(), payloadType)) {
   NoteCall([this] { return EventCall("ProxyEvent", entityId_); });
 }
 

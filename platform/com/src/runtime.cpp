@@ -13,6 +13,17 @@
 namespace ara {
 namespace com {
 namespace runtime {
+
+// Defined next to the in-process binding's registrar (see there).
+void LinkInProcessBinding() noexcept;
+
+}  // namespace runtime
+
+namespace internal {
+
+using runtime::BindingFactory;
+using runtime::DiscoveryWatch;
+
 namespace {
 
 // Enough for the few short receive handlers of an application; handlers of
@@ -43,9 +54,6 @@ BindingFactory FactoryOf(const std::string& name) {
 }
 
 }  // namespace
-
-// Defined next to the in-process binding's registrar (see there).
-void LinkInProcessBinding() noexcept;
 
 // One running search. The bindings report the instances they offer; the search
 // keeps the accepted ones and calls the handler with them, one call at a time,
@@ -211,7 +219,7 @@ Runtime& Runtime::Instance() {
 }
 
 Runtime::Runtime() : receiveThreads_(kReceiveThreads), discoveryThreads_(kDiscoveryThreads) {
-  LinkInProcessBinding();
+  runtime::LinkInProcessBinding();
 }
 
 void Runtime::Shutdown() {
@@ -378,20 +386,24 @@ void Runtime::NoteCall(const std::string& call) {
   }
 }
 
+}  // namespace internal
+
+namespace runtime {
+
 void RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding) {
-  Runtime::Instance().RegisterBinding(name, std::move(binding));
+  internal::Runtime::Instance().RegisterBinding(name, std::move(binding));
 }
 
 void SetBindingOverride(std::shared_ptr<Binding> binding) {
-  Runtime::Instance().SetBindingOverride(std::move(binding));
+  internal::Runtime::Instance().SetBindingOverride(std::move(binding));
 }
 
 void SetCallObserver(std::shared_ptr<CallObserver> observer) {
-  Runtime::Instance().SetCallObserver(std::move(observer));
+  internal::Runtime::Instance().SetCallObserver(std::move(observer));
 }
 
 void RegisterBindingFactory(const std::string& name, BindingFactory factory) {
-  Factories& factories = TheFactories();
+  internal::Factories& factories = internal::TheFactories();
   std::lock_guard<std::mutex> lock(factories.mutex);
   factories.byName[name] = std::move(factory);
 }

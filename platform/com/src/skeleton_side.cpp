@@ -11,6 +11,12 @@
 namespace ara {
 namespace com {
 namespace runtime {
+
+using internal::ComLogger;
+using internal::Executor;
+using internal::NoteCall;
+using internal::Runtime;
+
 namespace {
 
 const char* ModeName(MethodCallProcessingMode mode) {

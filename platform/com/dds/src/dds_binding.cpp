@@ -30,9 +30,9 @@ namespace com {
 namespace dds {
 namespace {
 
+using internal::ComLogger;
 using runtime::Binding;
 using runtime::BindingSettings;
-using runtime::ComLogger;
 using runtime::DiscoveryWatch;
 using runtime::EntityId;
 using runtime::InstancesChanged;

@@ -18,9 +18,11 @@
 
 namespace ara {
 namespace com {
-namespace runtime {
-
+namespace internal {
 class EventReceiver;  // the subscription's queue and handler dispatch (private)
+}  // namespace internal
+
+namespace runtime {
 
 // The part of a proxy event that does not depend on T.
 class ProxyEventBase {
@@ -59,7 +61,7 @@ class ProxyEventBase {
  private:
   EntityId entityId_;
   std::shared_ptr<ProxyBinding> binding_;
-  std::shared_ptr<EventReceiver> receiver_;
+  std::shared_ptr<internal::EventReceiver> receiver_;
   std::mutex subscriptionMutex_;  // keeps receiver and binding in step
 };
 
