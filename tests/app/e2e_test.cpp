@@ -58,7 +58,8 @@ struct OutputRow {
 
 const std::vector<OutputRow>& OutputRows() {
   static const std::vector<OutputRow> rows = {
-      {"Lfcmfrtavlbhvr", &ExtY_SM_Itg_T::Lfcmfrtavlbhvr, [](const dpc::SM4Decision& m) { return m.sm_lfcmfrtavlbhvr; }, true},
+      {"Lfcmfrtavlbhvr", &ExtY_SM_Itg_T::Lfcmfrtavlbhvr, [](const dpc::SM4Decision& m) { return m.sm_lfcmfrtavlbhvr; },
+       true},
       {"Lcpavlbhvr", &ExtY_SM_Itg_T::Lcpavlbhvr, [](const dpc::SM4Decision& m) { return m.sm_lcpavlbhvr; }, true},
       {"Lcavlbhvr", &ExtY_SM_Itg_T::Lcavlbhvr, [](const dpc::SM4Decision& m) { return m.sm_lcavlbhvr; }, true},
       {"LatActvFunc", &ExtY_SM_Itg_T::LatActvFunc, [](const dpc::SM4Decision& m) { return m.sm_latactvfunc; }, true},
@@ -87,7 +88,7 @@ double Expected(const OutputRow& row, const ExtY_SM_Itg_T& outputs) {
 TEST(EndToEndTest, ReceivedMessagesDriveTheModelAndItsDecisionIsSentOnInstanceThree) {
   ara::log::testing::ScopedLogCapture capture;
   tavrin::ap::sample::skeleton::DPCServiceSkeleton peer(ara::com::InstanceIdentifier("1"),
-                                                       ara::com::MethodCallProcessingMode::kEvent);
+                                                        ara::com::MethodCallProcessingMode::kEvent);
   peer.OfferService();
   tavrin::ap::sample::proxy::DPCServiceProxy listener(
       ara::com::HandleType(DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3")));

@@ -54,9 +54,8 @@ bool IsDatedCsvName(const std::string& name) {
     return false;
   }
   while (std::getline(fields, field, '_')) {
-    const bool digitsOnly = !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
+    const bool digitsOnly =
+        !field.empty() && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digitsOnly || (field.size() > 1 && field[0] == '0')) {
       return false;
     }
@@ -123,7 +122,7 @@ class ProcessTest : public test_support::ChildProcessTest {
                                            const std::vector<int>& closed = {}) {
     test_support::ChildOptions options({DPC_SM_PATH});
     options.environment = {"DLT_PIPE_DIR=" + dir};
-      options.workingDirectory = dir;
+    options.workingDirectory = dir;
     options.closed = closed;
     return StartChild(name, options);
   }

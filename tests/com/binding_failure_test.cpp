@@ -21,9 +21,9 @@ using comtest::FindRecorder;
 // Takes the report callback of a search, as a binding does, and then throws.
 class ThrowingWatchBinding final : public Binding {
  public:
-  std::unique_ptr<ara::com::runtime::SkeletonBinding> CreateSkeleton(
-      const ara::com::ServiceIdentifierType& service, const InstanceIdentifier& instance,
-      ara::com::MethodCallProcessingMode mode) override {
+  std::unique_ptr<ara::com::runtime::SkeletonBinding> CreateSkeleton(const ara::com::ServiceIdentifierType& service,
+                                                                     const InstanceIdentifier& instance,
+                                                                     ara::com::MethodCallProcessingMode mode) override {
     return inner_->CreateSkeleton(service, instance, mode);
   }
   std::shared_ptr<ara::com::runtime::ProxyBinding> CreateProxy(const ara::com::ServiceIdentifierType& service,

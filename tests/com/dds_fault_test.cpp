@@ -83,18 +83,10 @@ class ForeignWriter {
 
  private:
   static constexpr const dds_topic_descriptor_t& kOwn = foreign_Truncated_desc;
-  const dds_topic_descriptor_t descriptor_{kOwn.m_size,
-                                           kOwn.m_align,
-                                           kOwn.m_flagset & ~DDS_TOPIC_XTYPES_METADATA,
-                                           kOwn.m_nkeys,
-                                           "comtest::Small",
-                                           kOwn.m_keys,
-                                           kOwn.m_nops,
-                                           kOwn.m_ops,
-                                           kOwn.m_meta,
-                                           {nullptr, 0},
-                                           {nullptr, 0},
-                                           kOwn.restrict_data_representation};
+  const dds_topic_descriptor_t descriptor_{kOwn.m_size,  kOwn.m_align,     kOwn.m_flagset & ~DDS_TOPIC_XTYPES_METADATA,
+                                           kOwn.m_nkeys, "comtest::Small", kOwn.m_keys,
+                                           kOwn.m_nops,  kOwn.m_ops,       kOwn.m_meta,
+                                           {nullptr, 0}, {nullptr, 0},     kOwn.restrict_data_representation};
   dds_entity_t participant_ = 0;
   dds_entity_t writer_ = 0;
 };

@@ -72,7 +72,8 @@ TEST(DeploymentConfiguration, DefaultsAcceptEveryInstanceOverTheDdsBindingOnLoop
 TEST(DeploymentConfiguration, PassesTheDdsSettingsToTheBindings) {
   const auto sut = DeploymentConfiguration::Parse(R"({
     "dds": {"domainId": 232, "interfaces": ["veth0", "10.213.0.1"], "peers": ["10.213.0.1", "10.213.0.2"]}
-  })", "net.json");
+  })",
+                                                  "net.json");
 
   EXPECT_EQ(sut.Settings().source, "net.json");
   EXPECT_EQ(sut.Settings().domainId, 232u);
@@ -96,7 +97,8 @@ TEST(DeploymentConfiguration, MapsSpecifiersToInstanceIdentifiersAndInstancesToB
     "serviceInstances": [
       {"service": "/tavrin/ap/Service/instance/DPCService", "instance": "2", "binding": "network"}
     ]
-  })", "deployment.json");
+  })",
+                                                  "deployment.json");
 
   EXPECT_THAT(sut.AcceptedInstances("dpc_sm/dpc_sm/DM2SMRPort"), Optional(ElementsAre("1")));
   EXPECT_THAT(sut.AcceptedInstances("dpc_sm/dpc_sm/VED2SMRPort"), Optional(ElementsAre("1", "2")));
@@ -282,10 +284,10 @@ TEST(DeploymentConfiguration, OnlyAPathThatDoesNotExistMeansNoFile) {
     const char* fault;  // nullptr: no file, the built-in defaults
   };
   const Case cases[] = {
-      {"/nonexistent/dir/deployment.json", nullptr},                  // ENOENT
-      {file.Path() + "/deployment.json", nullptr},                    // ENOTDIR
-      {loop, "cannot be read: Too many levels of symbolic links"},    // any other error
-      {file.Path(), nullptr},                                         // present: loaded
+      {"/nonexistent/dir/deployment.json", nullptr},                // ENOENT
+      {file.Path() + "/deployment.json", nullptr},                  // ENOTDIR
+      {loop, "cannot be read: Too many levels of symbolic links"},  // any other error
+      {file.Path(), nullptr},                                       // present: loaded
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

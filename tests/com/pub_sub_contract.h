@@ -82,9 +82,10 @@ TYPED_TEST_P(PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns) {
 TYPED_TEST_P(PubSubContract, FindHandlerRunsOnPlatformThread) {
   Provider provider(this->service_, "1");
   std::thread::id handlerThread;
-  const FindServiceHandle handle = ProxyAdapter::StartFindService(
-      [&](ServiceHandleContainer<HandleType>, FindServiceHandle) { handlerThread = std::this_thread::get_id(); },
-      this->service_, this->anyPort_);
+  const FindServiceHandle handle =
+      ProxyAdapter::StartFindService([&](ServiceHandleContainer<HandleType>,
+                                         FindServiceHandle) { handlerThread = std::this_thread::get_id(); },
+                                     this->service_, this->anyPort_);
 
   EXPECT_NE(handlerThread, std::thread::id());
   EXPECT_NE(handlerThread, std::this_thread::get_id());
@@ -600,8 +601,8 @@ TYPED_TEST_P(PubSubContract, AllocateGivesADefaultRecord) {
 
 TYPED_TEST_P(PubSubContract, InitializeRefusesASecondRecordTypeOnOneEventId) {
   Provider provider(this->service_, "1");
-  ara::com::runtime::SkeletonEvent<comtest::WithList> clash(
-      provider.adapter.GetSkeleton(), comtest::kSmallEventId, this->service_, ara::com::InstanceIdentifier("1"));
+  ara::com::runtime::SkeletonEvent<comtest::WithList> clash(provider.adapter.GetSkeleton(), comtest::kSmallEventId,
+                                                            this->service_, ara::com::InstanceIdentifier("1"));
 
   auto result = clash.Initialize();
 
@@ -680,33 +681,20 @@ TYPED_TEST_P(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
   }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PubSubContract,
-                            FindHandlerHasRunBeforeStartFindServiceReturns,
-                            FindHandlerRunsOnPlatformThread,
-                            FindHandlerReportsEveryChangeOfTheOfferedInstances,
-                            NoFindHandlerCallAfterStopFindServiceReturned,
-                            StopFindServiceWaitsForTheRunningHandlerCall,
-                            StopFindServiceFromInsideTheHandlerEndsTheSearch,
-                            SearchWithoutConfiguredSpecifierAcceptsEveryInstance,
-                            SubscriptionKeepsTheNewestSamplesInArrivalOrder,
-                            GetNewSamplesHandsAtMostTheAskedNumber,
-                            ReceiveHandlerGetsEverySampleInOrder,
-                            SubscriptionSurvivesAProviderRestart,
-                            NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned,
-                            NoReceiveHandlerCallAfterTheProxyEventIsGone,
-                            ReceiveHandlerNeverRunsTwiceAtOnce,
-                            BusySubscriptionsTakeTurnsWithTheOthers,
-                            BlockedReceiveHandlersDoNotStopDiscovery,
-                            EverySubscriberSharesTheOneSentRecord,
-                            SendIsRefusedWhileTheInstanceIsNotOffered,
-                            AnEmptySampleIsIgnored,
-                            AllocateGivesADefaultRecord,
-                            InitializeRefusesASecondRecordTypeOnOneEventId,
-                            SamplesOfAnotherRecordTypeAreNotHandedOut,
-                            EventOperationsWithoutSubscriptionAreHarmless,
-                            ConcurrentSendsSubscriptionsAndSearchesAreSafe,
-                            AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches,
-                            StartFindServiceReturnsWhileItsOwnInstancesKeepChanging);
+REGISTER_TYPED_TEST_SUITE_P(
+    PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns, FindHandlerRunsOnPlatformThread,
+    FindHandlerReportsEveryChangeOfTheOfferedInstances, NoFindHandlerCallAfterStopFindServiceReturned,
+    StopFindServiceWaitsForTheRunningHandlerCall, StopFindServiceFromInsideTheHandlerEndsTheSearch,
+    SearchWithoutConfiguredSpecifierAcceptsEveryInstance, SubscriptionKeepsTheNewestSamplesInArrivalOrder,
+    GetNewSamplesHandsAtMostTheAskedNumber, ReceiveHandlerGetsEverySampleInOrder, SubscriptionSurvivesAProviderRestart,
+    NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned, NoReceiveHandlerCallAfterTheProxyEventIsGone,
+    ReceiveHandlerNeverRunsTwiceAtOnce, BusySubscriptionsTakeTurnsWithTheOthers,
+    BlockedReceiveHandlersDoNotStopDiscovery, EverySubscriberSharesTheOneSentRecord,
+    SendIsRefusedWhileTheInstanceIsNotOffered, AnEmptySampleIsIgnored, AllocateGivesADefaultRecord,
+    InitializeRefusesASecondRecordTypeOnOneEventId, SamplesOfAnotherRecordTypeAreNotHandedOut,
+    EventOperationsWithoutSubscriptionAreHarmless, ConcurrentSendsSubscriptionsAndSearchesAreSafe,
+    AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches,
+    StartFindServiceReturnsWhileItsOwnInstancesKeepChanging);
 
 }  // namespace contract
 

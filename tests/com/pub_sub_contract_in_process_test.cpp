@@ -22,9 +22,9 @@ TEST(HandlerExceptions, AnExceptionFromAHandlerEndsTheProcess) {
        [] {
          const auto service = comtest::UniqueService();
          Provider provider(service, "1");
-         ProxyAdapter::StartFindService(
-             [](ServiceHandleContainer<HandleType>, FindServiceHandle) { throw std::runtime_error("find failed"); },
-             service, InstanceSpecifier("test/any/Port"));
+         ProxyAdapter::StartFindService([](ServiceHandleContainer<HandleType>,
+                                           FindServiceHandle) { throw std::runtime_error("find failed"); },
+                                        service, InstanceSpecifier("test/any/Port"));
          WaitUntil([] { return false; });
        }},
       {"receive handler",

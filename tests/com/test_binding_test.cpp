@@ -81,10 +81,10 @@ TEST_F(TestBindingTest, LogsTheProxyCallsInOrder) {
   ProxyAdapter::StopFindService(handle);
 
   EXPECT_THAT(sut_.Calls(),
-              ElementsAre("StartFindService(" + serviceText_ + ", test/Port)",
-                          "ProxyAdapter(" + serviceText_ + ", 1)", "ProxyEvent(2052)", "SetReceiveHandler(2052)",
-                          "Subscribe(2052, 10)", "IsSubscribed(2052)", "UnsetReceiveHandler(2052)",
-                          "Unsubscribe(2052)", "~ProxyEvent(2052)", "~ProxyAdapter", "StopFindService"));
+              ElementsAre("StartFindService(" + serviceText_ + ", test/Port)", "ProxyAdapter(" + serviceText_ + ", 1)",
+                          "ProxyEvent(2052)", "SetReceiveHandler(2052)", "Subscribe(2052, 10)", "IsSubscribed(2052)",
+                          "UnsetReceiveHandler(2052)", "Unsubscribe(2052)", "~ProxyEvent(2052)", "~ProxyAdapter",
+                          "StopFindService"));
 }
 
 TEST_F(TestBindingTest, RefusesTheMethodThreadNumberWhenAsked) {
@@ -121,10 +121,8 @@ TEST_F(TestBindingTest, RaisesEndToEndErrorsThroughTheRegisteredHandler) {
   adapter->RegisterE2EErrorHandler(&Skeleton::E2EErrorHandler, skeleton);
   const InstanceIdentifier other("4");
 
-  const std::size_t called =
-      sut_.RaiseE2EError(ara::com::e2e::E2EErrorCode::kWrongSequence, {7, 8}, 42);
-  const std::size_t calledForOther =
-      sut_.RaiseE2EError(ara::com::e2e::E2EErrorCode::kError, {1}, 1, &other);
+  const std::size_t called = sut_.RaiseE2EError(ara::com::e2e::E2EErrorCode::kWrongSequence, {7, 8}, 42);
+  const std::size_t calledForOther = sut_.RaiseE2EError(ara::com::e2e::E2EErrorCode::kError, {1}, 1, &other);
   adapter.reset();
   const std::size_t calledAfterDestruction = sut_.RaiseE2EError(ara::com::e2e::E2EErrorCode::kError, {1}, 1);
 

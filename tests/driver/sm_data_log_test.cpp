@@ -125,10 +125,21 @@ TEST(SmCsvLineTest, RealsHaveTheFormOfPercentG) {
     const char* expected;
   };
   const Case cases[] = {
-      {0.0, "0"},          {-0.0, "-0"},         {120.0, "120"},         {0.25, "0.25"},
-      {1.5e6, "1.5e+06"},  {1e-5, "1e-05"},      {0.0001, "0.0001"},     {123456.0, "123456"},
-      {1234567.0, "1.23457e+06"}, {static_cast<double>(1.2F), "1.2"}, {1765612345.123456, "1.76561e+09"},
-      {nan, "nan"},        {-nan, "-nan"},       {inf, "inf"},           {-inf, "-inf"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {120.0, "120"},
+      {0.25, "0.25"},
+      {1.5e6, "1.5e+06"},
+      {1e-5, "1e-05"},
+      {0.0001, "0.0001"},
+      {123456.0, "123456"},
+      {1234567.0, "1.23457e+06"},
+      {static_cast<double>(1.2F), "1.2"},
+      {1765612345.123456, "1.76561e+09"},
+      {nan, "nan"},
+      {-nan, "-nan"},
+      {inf, "inf"},
+      {-inf, "-inf"},
       {4.9e-324, "4.94066e-324"},
   };
   for (const Case& c : cases) {
@@ -250,8 +261,7 @@ TEST_F(SmDataLogTest, FirstAndLastFieldOfEachMessageStandInTheirColumns) {
       {"rm_egorgtlne_id", [](SMMainObjects& o) { o.sm_RightLine.rm_egorgtlne_id = 23; }, 158, "23"},
       {"rm_rgtlnesnsrsource", [](SMMainObjects& o) { o.sm_RightLine.rm_rgtlnesnsrsource = 24; }, 162, "24"},
       {"rm_rdedgergt_id", [](SMMainObjects& o) { o.sm_RightRoadEdge.rm_rdedgergt_id = 25; }, 163, "25"},
-      {"rm_rgtrdedgesnsrsource", [](SMMainObjects& o) { o.sm_RightRoadEdge.rm_rgtrdedgesnsrsource = 26; }, 165,
-       "26"},
+      {"rm_rgtrdedgesnsrsource", [](SMMainObjects& o) { o.sm_RightRoadEdge.rm_rgtrdedgesnsrsource = 26; }, 165, "26"},
       {"sm_lfcmfrtavlbhvr", [](SMMainObjects& o) { o.provide.sm_lfcmfrtavlbhvr = 27; }, 166, "27"},
       {"sm_controlwaypoint_offset02", [](SMMainObjects& o) { o.provide.sm_controlwaypoint_offset02 = 5.5F; }, 190,
        "5.5"},

@@ -144,9 +144,16 @@ TEST_F(SmMappingTest, EightBitConversionTruncatesAndStaysDefinedOutOfRange) {
     real_T value;
     int expected;
   };
-  const Case cases[] = {{0.0, 0},     {0.99, 0},    {1.2, 1},    {254.999, 254},
-                        {255.0, 255}, {256.0, 255}, {1e300, 255}, {-1.0, 0},
-                        {-0.5, 0},    {std::numeric_limits<real_T>::quiet_NaN(), 0},
+  const Case cases[] = {{0.0, 0},
+                        {0.99, 0},
+                        {1.2, 1},
+                        {254.999, 254},
+                        {255.0, 255},
+                        {256.0, 255},
+                        {1e300, 255},
+                        {-1.0, 0},
+                        {-0.5, 0},
+                        {std::numeric_limits<real_T>::quiet_NaN(), 0},
                         {std::numeric_limits<real_T>::infinity(), 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

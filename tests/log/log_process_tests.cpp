@@ -22,11 +22,11 @@
 namespace {
 
 using log_test::SplitLines;
+using std::chrono::seconds;
 using test_support::ChildProcess;
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WaitUntil;
-using std::chrono::seconds;
 
 constexpr int kThreads = 8;
 constexpr int kRecords = 250;
@@ -88,8 +88,7 @@ TEST(LogProcessTest, UnwritableDirectoryGivesAnErrorAndTheConsoleGoesOn) {
   const ClientRun run = RunClient(dir, "console,file", missing, {}, 1, 3);
 
   ExpectCleanExit(run);
-  EXPECT_NE(run.err.find("ara::log: cannot open log file '" + missing + "/DPC.log'"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("ara::log: cannot open log file '" + missing + "/DPC.log'"), std::string::npos) << run.err;
   log_test::ExpectThreadRecords(SplitLines(run.out), 1, 3);
 }
 
@@ -97,8 +96,7 @@ TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutput) 
   TempDir dir;
 
   // More records than the library buffers, so that its dropping path runs too.
-  const ClientRun run =
-      RunClient(dir, "remote", "", {"DLT_PIPE_DIR=" + dir.Path()}, kThreads, 2 * kRecords);
+  const ClientRun run = RunClient(dir, "remote", "", {"DLT_PIPE_DIR=" + dir.Path()}, kThreads, 2 * kRecords);
 
   ExpectCleanExit(run);
   EXPECT_EQ(run.out, "");
@@ -112,8 +110,8 @@ TEST(LogProcessTest, RemoteProcessExitsCleanlyWhileThreadsStillLog) {
     SCOPED_TRACE("run " + std::to_string(i));
     TempDir dir;
 
-    const ClientRun run = RunClient(dir, "remote,file", dir.Path(), {"DLT_PIPE_DIR=" + dir.Path()}, 4, 100,
-                                    {"exit-while-logging"});
+    const ClientRun run =
+        RunClient(dir, "remote,file", dir.Path(), {"DLT_PIPE_DIR=" + dir.Path()}, 4, 100, {"exit-while-logging"});
 
     ExpectCleanExit(run);
     if (HasFailure()) {
@@ -165,14 +163,16 @@ class PrivateDaemon {
                                       << "LoggingMode = 2\n"
                                       << "LoggingFilename = " << dir_ << "/dlt-daemon.log\n"
                                       << "ECUId = ECU1\n";
-    test_support::ChildOptions daemon({"dlt-daemon", "-c", dir_ + "/dlt.conf", "-t", dir_, "-p", std::to_string(port_)});
+    test_support::ChildOptions daemon(
+        {"dlt-daemon", "-c", dir_ + "/dlt.conf", "-t", dir_, "-p", std::to_string(port_)});
     daemon.outputPath = dir_ + "/daemon.out";
     daemon.errorPath = dir_ + "/daemon.err";
     const std::string daemonError = daemon_.Start(daemon);
     if (!daemonError.empty() || !WaitUntil([this] { return Accepts(port_); }, seconds(10))) {
       return;
     }
-    test_support::ChildOptions receiver({"stdbuf", "-oL", "dlt-receive", "-a", "-p", std::to_string(port_), "127.0.0.1"});
+    test_support::ChildOptions receiver(
+        {"stdbuf", "-oL", "dlt-receive", "-a", "-p", std::to_string(port_), "127.0.0.1"});
     receiver.outputPath = ReceivedPath();
     receiver.errorPath = dir_ + "/receive.err";
     const std::string receiverError = receiver_.Start(receiver);

@@ -21,10 +21,9 @@ namespace {
 
 ara::log::LogMode ParseModes(const std::string& text) {
   auto modes = static_cast<ara::log::LogMode>(0);
-  const std::pair<const char*, ara::log::LogMode> names[] = {
-      {"console", ara::log::LogMode::kConsole},
-      {"file", ara::log::LogMode::kFile},
-      {"remote", ara::log::LogMode::kRemote}};
+  const std::pair<const char*, ara::log::LogMode> names[] = {{"console", ara::log::LogMode::kConsole},
+                                                             {"file", ara::log::LogMode::kFile},
+                                                             {"remote", ara::log::LogMode::kRemote}};
   for (const auto& name : names) {
     if (text.find(name.first) != std::string::npos) {
       modes = modes | name.second;
@@ -43,10 +42,8 @@ int main(int argc, char** argv) {
   }
   const int threads = std::atoi(argv[3]);
   const int records = std::atoi(argv[4]);
-  ara::log::InitLogging("DPC", "log test client", ara::log::LogLevel::kVerbose, ParseModes(argv[1]),
-                        argv[2]);
-  ara::log::Logger& log =
-      ara::log::CreateLogger("main", "test client context", ara::log::LogLevel::kVerbose);
+  ara::log::InitLogging("DPC", "log test client", ara::log::LogLevel::kVerbose, ParseModes(argv[1]), argv[2]);
+  ara::log::Logger& log = ara::log::CreateLogger("main", "test client context", ara::log::LogLevel::kVerbose);
 
   if (exitWhileLogging) {
     // Not joined: they still log while main returns.

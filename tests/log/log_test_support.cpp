@@ -50,9 +50,8 @@ bool ParseLogLine(const std::string& line, LogLine& parsed) {
   std::string lineNumber;
   if (!TakeUntil(rest, " ", parsed.appId) || !TakeUntil(rest, " ", parsed.contextId) ||
       !TakeUntil(rest, " [", parsed.level) || !TakeUntil(rest, ":", parsed.file) ||
-      !TakeUntil(rest, "] ", lineNumber) || parsed.appId.empty() || parsed.contextId.empty() ||
-      parsed.level.empty() || lineNumber.empty() ||
-      lineNumber.find_first_not_of("0123456789") != std::string::npos) {
+      !TakeUntil(rest, "] ", lineNumber) || parsed.appId.empty() || parsed.contextId.empty() || parsed.level.empty() ||
+      lineNumber.empty() || lineNumber.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   parsed.line = std::stoul(lineNumber);

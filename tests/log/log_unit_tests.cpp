@@ -42,8 +42,8 @@ TEST_F(LogTest, RecordCarriesLevelContextLocationAndText) {
   ara::log::Logger& sut = ara::log::CreateLogger("rec", "record context", LogLevel::kVerbose);
 
   const std::uint32_t line = __LINE__ + 1;
-  sut.LogInfo(SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Proxy for: "
-                                                                      << std::string{"port"} << " created";
+  sut.LogInfo(SourceLocation::Current(__FILE__, __func__, __LINE__))
+      << "Proxy for: " << std::string{"port"} << " created";
 
   const auto records = capture.Sink().Records();
   ASSERT_EQ(records.size(), 1U);
@@ -79,9 +79,9 @@ TEST_F(LogTest, StreamAppendsTextsAndNumbers) {
   ara::log::Logger& sut = ara::log::CreateLogger("nums", "numbers", LogLevel::kVerbose);
   const char* nothing = nullptr;
 
-  sut.LogInfo(Here(1)) << "a" << std::string{"b"} << ara::core::StringView{"cd", 1} << nothing << 'e'
-                       << ' ' << 42 << ' ' << -7L << ' ' << std::uint8_t{200} << ' ' << std::int8_t{-3}
-                       << ' ' << 18446744073709551615ULL << ' ' << true << ' ' << 1.5 << ' ' << 0.1F;
+  sut.LogInfo(Here(1)) << "a" << std::string{"b"} << ara::core::StringView{"cd", 1} << nothing << 'e' << ' ' << 42
+                       << ' ' << -7L << ' ' << std::uint8_t{200} << ' ' << std::int8_t{-3} << ' '
+                       << 18446744073709551615ULL << ' ' << true << ' ' << 1.5 << ' ' << 0.1F;
 
   ASSERT_EQ(capture.Sink().Size(), 1U);
   EXPECT_EQ(capture.Sink().Texts()[0], "abce 42 -7 200 -3 18446744073709551615 true 1.5 0.1");
@@ -91,8 +91,8 @@ TEST_F(LogTest, RecordsBelowTheLoggerLevelAreDropped) {
   ScopedLogCapture capture;
   for (const LogLevel threshold : {LogLevel::kOff, LogLevel::kError, LogLevel::kInfo, LogLevel::kVerbose}) {
     SCOPED_TRACE(ara::log::ToString(threshold));
-    ara::log::Logger& sut = ara::log::CreateLogger(std::string{"f-"} + ara::log::ToString(threshold),
-                                                   "filter", threshold);
+    ara::log::Logger& sut =
+        ara::log::CreateLogger(std::string{"f-"} + ara::log::ToString(threshold), "filter", threshold);
     for (const LogLevel level : kAllLevels) {
       capture.Sink().Clear();
       sut.WithLevel(level, Here(1)) << "text";
@@ -208,8 +208,8 @@ TEST_F(LogTest, RecordsFromManyThreadsArriveWholeAndInThreadOrder) {
   }
 }
 
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
-                                                int second, int micros) {
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute, int second,
+                                                int micros) {
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
@@ -231,25 +231,19 @@ TEST(FormatLineTest, WritesOneLinePerRecord) {
     const char* expected;
   };
   const Case cases[] = {
-      {"start-up line", "DPC", "/src/modules/SMWrapper.cpp", LogLevel::kInfo,
-       "Let's produce some SM data...",
+      {"start-up line", "DPC", "/src/modules/SMWrapper.cpp", LogLevel::kInfo, "Let's produce some SM data...",
        "2026/12/14 09:16:30.000042 DPC main info [SMWrapper.cpp:42] Let's produce some SM data...\n"},
       {"before InitLogging", "", "plain.h", LogLevel::kError, "x",
        "2026/12/14 09:16:30.000042 - main error [plain.h:42] x\n"},
       {"line breaks in the text", "DPC", "a/b.h", LogLevel::kVerbose, "one\ntwo\r\n",
        "2026/12/14 09:16:30.000042 DPC main verbose [b.h:42] one\\ntwo\\r\\n\n"},
-      {"empty text", "DPC", "a/b.h", LogLevel::kWarn, "",
-       "2026/12/14 09:16:30.000042 DPC main warn [b.h:42] \n"},
+      {"empty text", "DPC", "a/b.h", LogLevel::kWarn, "", "2026/12/14 09:16:30.000042 DPC main warn [b.h:42] \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ara::log::LogRecord record{LocalTime(2026, 12, 14, 9, 16, 30, 42),
-                                     c.level,
-                                     c.appId,
-                                     "main",
-                                     "em sample context",
-                                     SourceLocation::Current(c.file, "main", 42),
-                                     c.text};
+    const ara::log::LogRecord record{
+        LocalTime(2026, 12, 14, 9, 16, 30, 42),      c.level, c.appId, "main", "em sample context",
+        SourceLocation::Current(c.file, "main", 42), c.text};
 
     EXPECT_EQ(ara::log::internal::FormatLine(record), c.expected);
   }
@@ -269,16 +263,16 @@ TEST(LineSinkTest, ThreadsNeverInterleaveLines) {
     workers.emplace_back([&sut, t] {
       for (int n = 0; n < kRecords; ++n) {
         const std::string text = "thread " + std::to_string(t) + " record " + std::to_string(n);
-        sut->Send(ara::log::LogRecord{std::chrono::system_clock::now(), LogLevel::kInfo, "DPC", "main",
-                                      "", Here(7), text});
+        sut->Send(
+            ara::log::LogRecord{std::chrono::system_clock::now(), LogLevel::kInfo, "DPC", "main", "", Here(7), text});
       }
     });
   }
   for (auto& worker : workers) {
     worker.join();
   }
-  sut->Send(ara::log::LogRecord{std::chrono::system_clock::now(), LogLevel::kError, "DPC", "main", "",
-                                Here(8), "done"});
+  sut->Send(
+      ara::log::LogRecord{std::chrono::system_clock::now(), LogLevel::kError, "DPC", "main", "", Here(8), "done"});
 
   log_test::ExpectThreadRecords(log_test::SplitLines(test_support::ReadFile(path)), kThreads, kRecords);
 }

@@ -36,8 +36,8 @@ std::uint64_t Bits(real_T value) {
 
 // The 13 outputs that a state writes as one set (IndctDrct is latched separately).
 struct OutputSet {
-  real_T Lfcmfrtavlbhvr, Lcpavlbhvr, Lcavlbhvr, LatActvFunc, DrvMd, DrvSetSpd, SeltDistLvl, spdLimitid01,
-      spdLimitid02, spdLimit01, spdLimit02, spdLimitOffset02, spdLimitOffset01;
+  real_T Lfcmfrtavlbhvr, Lcpavlbhvr, Lcavlbhvr, LatActvFunc, DrvMd, DrvSetSpd, SeltDistLvl, spdLimitid01, spdLimitid02,
+      spdLimit01, spdLimit02, spdLimitOffset02, spdLimitOffset01;
 };
 constexpr OutputSet kFailSet{0, 0, 0, 0, 0, 0, 1.2, 0, 0, 40, 40, 20000, 10000};
 constexpr OutputSet kActiveSet{4, 0, 5, 8, 1, 40, 1.2, 0, 0, 40, 40, 20000, 10000};
@@ -107,56 +107,99 @@ struct InputCase {
   real_T value;
 };
 
-#define SM_INPUT(field, value) InputCase{#field, &ExtU_SM_Itg_T::field, value}
+#define SM_INPUT(field, value) \
+  InputCase { #field, &ExtU_SM_Itg_T::field, value }
 
 // Every single fault test of a step.
 const std::vector<InputCase> kFaultCases = {
-    SM_INPUT(CurrentActGearValid_in, 0),     SM_INPUT(VehicleFailureLevel_in, 1),
-    SM_INPUT(VehicleFailureLevel_in, 2),     SM_INPUT(VehicleFailureLevel_in, 3),
-    SM_INPUT(VehicleFailureLevel_in, 4),     SM_INPUT(VehicleFailureLevel_in, 5),
-    SM_INPUT(VehicleFailureLevel_in, 6),     SM_INPUT(VehicleFailureLevel_in, 7),
-    SM_INPUT(VCU_SBW_Available_in, 0),       SM_INPUT(EPS_SBW_Available_in, 0),
-    SM_INPUT(EPS_SteeringAngleValid_in, 0),  SM_INPUT(EPS_SteeringAnglSPDValid_in, 0),
-    SM_INPUT(EPS_FaultLevel_in, 1),          SM_INPUT(EPS_FaultLevel_in, 2),
-    SM_INPUT(EPS_FaultLevel_in, 3),          SM_INPUT(EPS_FaultLevel_in, 4),
-    SM_INPUT(EPS_SASCalSts_in, 0),           SM_INPUT(VCU_BBW_Available_in, 0),
-    SM_INPUT(LongitudeCtrlAvailable_in, 0),  SM_INPUT(EmergencyStopSwitchSts_in, 1),
-    SM_INPUT(VehicleSpeedValid_in, 0),       SM_INPUT(EHBFaultLevel_in, 1),
-    SM_INPUT(EHBFaultLevel_in, 2),           SM_INPUT(EHBFaultLevel_in, 3),
-    SM_INPUT(EHBFaultLevel_in, 4),           SM_INPUT(EPBSysSts_in, 0),
-    SM_INPUT(EPBSysSts_in, 2),               SM_INPUT(EPBSysSts_in, 3),
-    SM_INPUT(EPBSysSts_in, 4),               SM_INPUT(EPBSysSts_in, 5),
-    SM_INPUT(EPBSysSts_in, 6),               SM_INPUT(FL_WhlSpdValid_in, 0),
-    SM_INPUT(FR_WhlSpdValid_in, 0),          SM_INPUT(RL_WhlSpdValid_in, 0),
-    SM_INPUT(RR_WhlSpdValid_in, 0),          SM_INPUT(FL_WheelDirectionValid_in, 0),
-    SM_INPUT(FR_WheelDirectionValid_in, 0),  SM_INPUT(RL_WheelDirectionValid_in, 0),
-    SM_INPUT(RR_WheelDirectionValid_in, 0),  SM_INPUT(VehicleStanstill_Valid_in, 0),
-    SM_INPUT(VehDynLongAccValid_in, 0),      SM_INPUT(VehDynLatAccValid_in, 0),
-    SM_INPUT(VehDynYawRateValid_in, 0),      SM_INPUT(YawRateCalSts_in, 0),
-    SM_INPUT(ContainerLightSt_in, 2),        SM_INPUT(ContainerLightSt_in, 3),
-    SM_INPUT(RPS_AvailableSts_in, 4),        SM_INPUT(RPS_AvailableSts_in, 5),
-    SM_INPUT(RPS_TakeoverReq_in, 1),         SM_INPUT(RPS_ShiftGearPosReq_in, 0),
+    SM_INPUT(CurrentActGearValid_in, 0),
+    SM_INPUT(VehicleFailureLevel_in, 1),
+    SM_INPUT(VehicleFailureLevel_in, 2),
+    SM_INPUT(VehicleFailureLevel_in, 3),
+    SM_INPUT(VehicleFailureLevel_in, 4),
+    SM_INPUT(VehicleFailureLevel_in, 5),
+    SM_INPUT(VehicleFailureLevel_in, 6),
+    SM_INPUT(VehicleFailureLevel_in, 7),
+    SM_INPUT(VCU_SBW_Available_in, 0),
+    SM_INPUT(EPS_SBW_Available_in, 0),
+    SM_INPUT(EPS_SteeringAngleValid_in, 0),
+    SM_INPUT(EPS_SteeringAnglSPDValid_in, 0),
+    SM_INPUT(EPS_FaultLevel_in, 1),
+    SM_INPUT(EPS_FaultLevel_in, 2),
+    SM_INPUT(EPS_FaultLevel_in, 3),
+    SM_INPUT(EPS_FaultLevel_in, 4),
+    SM_INPUT(EPS_SASCalSts_in, 0),
+    SM_INPUT(VCU_BBW_Available_in, 0),
+    SM_INPUT(LongitudeCtrlAvailable_in, 0),
+    SM_INPUT(EmergencyStopSwitchSts_in, 1),
+    SM_INPUT(VehicleSpeedValid_in, 0),
+    SM_INPUT(EHBFaultLevel_in, 1),
+    SM_INPUT(EHBFaultLevel_in, 2),
+    SM_INPUT(EHBFaultLevel_in, 3),
+    SM_INPUT(EHBFaultLevel_in, 4),
+    SM_INPUT(EPBSysSts_in, 0),
+    SM_INPUT(EPBSysSts_in, 2),
+    SM_INPUT(EPBSysSts_in, 3),
+    SM_INPUT(EPBSysSts_in, 4),
+    SM_INPUT(EPBSysSts_in, 5),
+    SM_INPUT(EPBSysSts_in, 6),
+    SM_INPUT(FL_WhlSpdValid_in, 0),
+    SM_INPUT(FR_WhlSpdValid_in, 0),
+    SM_INPUT(RL_WhlSpdValid_in, 0),
+    SM_INPUT(RR_WhlSpdValid_in, 0),
+    SM_INPUT(FL_WheelDirectionValid_in, 0),
+    SM_INPUT(FR_WheelDirectionValid_in, 0),
+    SM_INPUT(RL_WheelDirectionValid_in, 0),
+    SM_INPUT(RR_WheelDirectionValid_in, 0),
+    SM_INPUT(VehicleStanstill_Valid_in, 0),
+    SM_INPUT(VehDynLongAccValid_in, 0),
+    SM_INPUT(VehDynLatAccValid_in, 0),
+    SM_INPUT(VehDynYawRateValid_in, 0),
+    SM_INPUT(YawRateCalSts_in, 0),
+    SM_INPUT(ContainerLightSt_in, 2),
+    SM_INPUT(ContainerLightSt_in, 3),
+    SM_INPUT(RPS_AvailableSts_in, 4),
+    SM_INPUT(RPS_AvailableSts_in, 5),
+    SM_INPUT(RPS_TakeoverReq_in, 1),
+    SM_INPUT(RPS_ShiftGearPosReq_in, 0),
 };
 
 // Values that are neither a fault nor a readiness value of their input.
 const std::vector<InputCase> kNeitherCases = {
-    SM_INPUT(CurrentActGearValid_in, 2),       SM_INPUT(CurrentActGearValid_in, kNaN),
-    SM_INPUT(VehicleFailureLevel_in, 8),       SM_INPUT(VehicleFailureLevel_in, 1.5),
-    SM_INPUT(VehicleFailureLevel_in, kNaN),    SM_INPUT(VCU_SBW_Available_in, 0.5),
-    SM_INPUT(EPS_SBW_Available_in, 2),         SM_INPUT(EPS_SteeringAngleValid_in, -1),
-    SM_INPUT(EPS_SteeringAnglSPDValid_in, 2),  SM_INPUT(EPS_FaultLevel_in, 5),
-    SM_INPUT(EPS_SASCalSts_in, kNaN),          SM_INPUT(VCU_BBW_Available_in, 2),
-    SM_INPUT(LongitudeCtrlAvailable_in, 2),    SM_INPUT(EmergencyStopSwitchSts_in, 2),
-    SM_INPUT(VehicleSpeedValid_in, 2),         SM_INPUT(VehicleSpeedValid_in, kNaN),
-    SM_INPUT(EHBFaultLevel_in, 5),             SM_INPUT(EPBSysSts_in, 7),
-    SM_INPUT(EPBSysSts_in, kNaN),              SM_INPUT(RPS_AvailableSts_in, 6),
-    SM_INPUT(FL_WhlSpdValid_in, 2),            SM_INPUT(FR_WhlSpdValid_in, 2),
-    SM_INPUT(RL_WhlSpdValid_in, 2),            SM_INPUT(RR_WhlSpdValid_in, 2),
-    SM_INPUT(FL_WheelDirectionValid_in, 2),    SM_INPUT(FR_WheelDirectionValid_in, 2),
-    SM_INPUT(RL_WheelDirectionValid_in, 2),    SM_INPUT(RR_WheelDirectionValid_in, 2),
-    SM_INPUT(VehicleStanstill_Valid_in, 2),    SM_INPUT(VehDynLongAccValid_in, 2),
-    SM_INPUT(VehDynLatAccValid_in, 2),         SM_INPUT(VehDynYawRateValid_in, 2),
-    SM_INPUT(YawRateCalSts_in, 2),             SM_INPUT(ContainerLightSt_in, 1),
+    SM_INPUT(CurrentActGearValid_in, 2),
+    SM_INPUT(CurrentActGearValid_in, kNaN),
+    SM_INPUT(VehicleFailureLevel_in, 8),
+    SM_INPUT(VehicleFailureLevel_in, 1.5),
+    SM_INPUT(VehicleFailureLevel_in, kNaN),
+    SM_INPUT(VCU_SBW_Available_in, 0.5),
+    SM_INPUT(EPS_SBW_Available_in, 2),
+    SM_INPUT(EPS_SteeringAngleValid_in, -1),
+    SM_INPUT(EPS_SteeringAnglSPDValid_in, 2),
+    SM_INPUT(EPS_FaultLevel_in, 5),
+    SM_INPUT(EPS_SASCalSts_in, kNaN),
+    SM_INPUT(VCU_BBW_Available_in, 2),
+    SM_INPUT(LongitudeCtrlAvailable_in, 2),
+    SM_INPUT(EmergencyStopSwitchSts_in, 2),
+    SM_INPUT(VehicleSpeedValid_in, 2),
+    SM_INPUT(VehicleSpeedValid_in, kNaN),
+    SM_INPUT(EHBFaultLevel_in, 5),
+    SM_INPUT(EPBSysSts_in, 7),
+    SM_INPUT(EPBSysSts_in, kNaN),
+    SM_INPUT(RPS_AvailableSts_in, 6),
+    SM_INPUT(FL_WhlSpdValid_in, 2),
+    SM_INPUT(FR_WhlSpdValid_in, 2),
+    SM_INPUT(RL_WhlSpdValid_in, 2),
+    SM_INPUT(RR_WhlSpdValid_in, 2),
+    SM_INPUT(FL_WheelDirectionValid_in, 2),
+    SM_INPUT(FR_WheelDirectionValid_in, 2),
+    SM_INPUT(RL_WheelDirectionValid_in, 2),
+    SM_INPUT(RR_WheelDirectionValid_in, 2),
+    SM_INPUT(VehicleStanstill_Valid_in, 2),
+    SM_INPUT(VehDynLongAccValid_in, 2),
+    SM_INPUT(VehDynLatAccValid_in, 2),
+    SM_INPUT(VehDynYawRateValid_in, 2),
+    SM_INPUT(YawRateCalSts_in, 2),
+    SM_INPUT(ContainerLightSt_in, 1),
     SM_INPUT(ContainerLightSt_in, kNaN),
 };
 
@@ -774,7 +817,7 @@ TEST_F(SmItgTest, IntermediateSignalsFollowTheirInputs) {
     boolean_T logicalOperator1;
     boolean_T equalO;
   };
-  const Case cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 0, 0}, {5, kNaN, 0, 0},
+  const Case cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1},   {2, 2, 0, 0},    {5, kNaN, 0, 0},
                         {6, 1, 1, 1}, {2.5, 0, 1, 0}, {kNaN, 0, 1, 0}, {255, 0, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);

@@ -114,11 +114,11 @@ constexpr std::size_t kRecordCount = 67;
 template <typename T>
 struct TypeName;
 
-#define DPC_TEST_NAMED(T, text)                \
-    template <>                                \
-    struct TypeName<T> {                       \
-        static std::string Get() { return text; } \
-    };
+#define DPC_TEST_NAMED(T, text)               \
+  template <>                                 \
+  struct TypeName<T> {                        \
+    static std::string Get() { return text; } \
+  };
 DPC_TEST_NAMED(UInt8, "UInt8")
 DPC_TEST_NAMED(UInt16, "UInt16")
 DPC_TEST_NAMED(UInt32, "UInt32")
@@ -136,25 +136,24 @@ DPC_TEST_RECORDS(DPC_TEST_RECORD_NAME)
 
 template <typename T, std::size_t N>
 struct TypeName<ara::core::Array<T, N>> {
-    static std::string Get() { return "Array<" + TypeName<T>::Get() + "," + std::to_string(N) + ">"; }
+  static std::string Get() { return "Array<" + TypeName<T>::Get() + "," + std::to_string(N) + ">"; }
 };
 
 template <typename T>
 struct TypeName<ara::core::Vector<T>> {
-    static std::string Get() { return "Vector<" + TypeName<T>::Get() + ">"; }
+  static std::string Get() { return "Vector<" + TypeName<T>::Get() + ">"; }
 };
 
 template <typename T>
 struct Tag {
-    using type = T;
+  using type = T;
 };
 
 // Calls fun(Tag<Record>{}, "qualified::Name") for every record.
 template <typename Fun>
-void ForEachRecord(Fun&& fun)
-{
+void ForEachRecord(Fun&& fun) {
 #define DPC_TEST_CALL(T) fun(Tag<T>{}, #T);
-    DPC_TEST_RECORDS(DPC_TEST_CALL)
+  DPC_TEST_RECORDS(DPC_TEST_CALL)
 #undef DPC_TEST_CALL
 }
 
@@ -162,92 +161,83 @@ void ForEachRecord(Fun&& fun)
 // through a pointer to its function, so that each record's walk stays a row
 // of calls instead of inlined text building (which made compiling slow).
 struct TypeRecorder {
-    std::vector<std::string> types;
+  std::vector<std::string> types;
 
-    template <typename T>
-    void operator()(T&)
-    {
-        Note(&TypeName<T>::Get);
-    }
+  template <typename T>
+  void operator()(T&) {
+    Note(&TypeName<T>::Get);
+  }
 
-    void Note(std::string (*name)()) { types.push_back(name()); }
+  void Note(std::string (*name)()) { types.push_back(name()); }
 };
 
 template <typename R>
-std::vector<std::string> FieldTypes(R& record)
-{
-    TypeRecorder recorder;
-    ara::core::record::ForEachField(record, recorder);
-    return recorder.types;
+std::vector<std::string> FieldTypes(R& record) {
+  TypeRecorder recorder;
+  ara::core::record::ForEachField(record, recorder);
+  return recorder.types;
 }
 
 // Walks a value down to its scalars and notes every scalar that is not zero or
 // false and every list or string that is not empty.
 class ZeroWalker : public ara::core::record::Visitor {
-public:
-    std::size_t scalars = 0;
-    std::vector<std::string> faults;
+ public:
+  std::size_t scalars = 0;
+  std::vector<std::string> faults;
 
-    template <typename T>
-    void operator()(T& value)
-    {
-        ara::core::record::Walk(value, *this);
-    }
+  template <typename T>
+  void operator()(T& value) {
+    ara::core::record::Walk(value, *this);
+  }
 
-    template <typename T>
-    void Scalar(T& value)
-    {
-        ++scalars;
-        if (value != T{}) {
-            Fault("non-zero scalar");
-        }
+  template <typename T>
+  void Scalar(T& value) {
+    ++scalars;
+    if (value != T{}) {
+      Fault("non-zero scalar");
     }
+  }
 
-    template <typename T>
-    void Text(T& value)
-    {
-        if (!value.empty()) {
-            Fault("non-empty string");
-        }
+  template <typename T>
+  void Text(T& value) {
+    if (!value.empty()) {
+      Fault("non-empty string");
     }
+  }
 
-    // Fields are walked one by one to know each one's place.
-    template <typename R, typename Descend>
-    void Record(R& record, Descend&&)
-    {
-        std::size_t index = 0;
-        ara::core::record::ForEachField(record, [this, &index](auto& field) {
-            path_.push_back(std::to_string(index++));
-            ara::core::record::Walk(field, *this);
-            path_.pop_back();
-        });
-    }
+  // Fields are walked one by one to know each one's place.
+  template <typename R, typename Descend>
+  void Record(R& record, Descend&&) {
+    std::size_t index = 0;
+    ara::core::record::ForEachField(record, [this, &index](auto& field) {
+      path_.push_back(std::to_string(index++));
+      ara::core::record::Walk(field, *this);
+      path_.pop_back();
+    });
+  }
 
-    // A list of a default record is empty; an array is walked element by element.
-    template <typename T, std::size_t N, typename Descend>
-    void Sequence(ara::core::Array<T, N>&, Descend&& descend)
-    {
-        descend();
+  // A list of a default record is empty; an array is walked element by element.
+  template <typename T, std::size_t N, typename Descend>
+  void Sequence(ara::core::Array<T, N>&, Descend&& descend) {
+    descend();
+  }
+  template <typename T, typename Descend>
+  void Sequence(ara::core::Vector<T>& values, Descend&&) {
+    if (!values.empty()) {
+      Fault("non-empty list");
     }
-    template <typename T, typename Descend>
-    void Sequence(ara::core::Vector<T>& values, Descend&&)
-    {
-        if (!values.empty()) {
-            Fault("non-empty list");
-        }
-    }
+  }
 
-private:
-    std::vector<std::string> path_;
+ private:
+  std::vector<std::string> path_;
 
-    void Fault(const char* what)
-    {
-        std::string at;
-        for (const auto& step : path_) {
-            at += "/" + step;
-        }
-        faults.push_back(std::string(what) + " at field path " + at);
+  void Fault(const char* what) {
+    std::string at;
+    for (const auto& step : path_) {
+      at += "/" + step;
     }
+    faults.push_back(std::string(what) + " at field path " + at);
+  }
 };
 
 }  // namespace dpc_test

@@ -11,23 +11,23 @@
 namespace dpc_test {
 
 class Description {
-public:
-    // Reads DPC_DESCRIPTION_PATH; throws when it is not valid JSON.
-    Description();
+ public:
+  // Reads DPC_DESCRIPTION_PATH; throws when it is not valid JSON.
+  Description();
 
-    // Qualified names of every record, sorted.
-    std::vector<std::string> RecordNames() const;
-    std::size_t EventCount() const;
-    // A record's field types in order, as structural names.
-    std::vector<std::string> FieldTypes(const std::string& record) const;
-    // Whether only scalars (no text) and arrays of them make up the record.
-    bool PlaneByRule(const std::string& record) const;
-    // Whether a value of the type holds a list or a text somewhere.
-    bool OwnsStorage(const std::string& type) const;
+  // Qualified names of every record, sorted.
+  std::vector<std::string> RecordNames() const;
+  std::size_t EventCount() const;
+  // A record's field types in order, as structural names.
+  std::vector<std::string> FieldTypes(const std::string& record) const;
+  // Whether only scalars (no text) and arrays of them make up the record.
+  bool PlaneByRule(const std::string& record) const;
+  // Whether a value of the type holds a list or a text somewhere.
+  bool OwnsStorage(const std::string& type) const;
 
-private:
-    class Impl;
-    std::shared_ptr<const Impl> impl_;
+ private:
+  class Impl;
+  std::shared_ptr<const Impl> impl_;
 };
 
 }  // namespace dpc_test

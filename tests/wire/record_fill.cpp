@@ -12,8 +12,8 @@ std::vector<RecordSample> FilledRecords(std::size_t list_length) {
   unsigned seed = 1;
   dpc_test::ForEachRecord([&samples, &seed, list_length](auto tag, const char* name) {
     using Record = typename decltype(tag)::type;
-    samples.push_back(RecordSample{
-        name, typeid(Record), std::make_shared<Record>(wrapper_test::FilledRecord<Record>(seed++, list_length))});
+    samples.push_back(RecordSample{name, typeid(Record),
+                                   std::make_shared<Record>(wrapper_test::FilledRecord<Record>(seed++, list_length))});
   });
   return samples;
 }

@@ -19,9 +19,8 @@ template <typename Fn, typename Entry>
 Fn RecordEntry(std::type_index type, Entry entry) {
   static const auto* const table = [&entry] {
     auto* built = new std::map<std::type_index, Fn>();
-    dpc_test::ForEachRecord([built, &entry](auto tag, const char*) {
-      built->emplace(typeid(typename decltype(tag)::type), entry(tag));
-    });
+    dpc_test::ForEachRecord(
+        [built, &entry](auto tag, const char*) { built->emplace(typeid(typename decltype(tag)::type), entry(tag)); });
     return built;
   }();
   const auto found = table->find(type);

@@ -112,8 +112,7 @@ class WireOverDds : public ::testing::Test {
   static std::string TakeText(Entities& entities, dds_entity_t reader, const ara::com::dds::WireType& type,
                               std::type_index record_type) {
     const dds_entity_t waitset = entities.Add(dds_create_waitset(participant_));
-    const dds_entity_t readable =
-        entities.Add(dds_create_readcondition(reader, DDS_ANY_STATE));
+    const dds_entity_t readable = entities.Add(dds_create_readcondition(reader, DDS_ANY_STATE));
     dds_waitset_attach(waitset, readable, 0);
     const dds_time_t deadline = dds_time() + kDeadline;
     while (dds_time() < deadline) {

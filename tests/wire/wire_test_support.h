@@ -18,8 +18,7 @@ namespace wire_test {
 // Frees only the struct: what toWire lent or allocated is released by releaseWire.
 class WireSample {
  public:
-  explicit WireSample(const ara::com::dds::WireType& type)
-      : sample_(dds_alloc(type.descriptor->m_size), &dds_free) {}
+  explicit WireSample(const ara::com::dds::WireType& type) : sample_(dds_alloc(type.descriptor->m_size), &dds_free) {}
   void* get() const { return sample_.get(); }
 
  private:

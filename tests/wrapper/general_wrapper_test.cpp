@@ -107,7 +107,7 @@ TEST_F(GeneralWrapperTest, DestructorStopsTheReceivePortsInPortTableOrder) {
 
 TEST_F(GeneralWrapperTest, EachReceivePortDeliversTheLatestMessageOfItsOwnEvent) {
   tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
-                                                           ara::com::MethodCallProcessingMode::kEvent);
+                                                            ara::com::MethodCallProcessingMode::kEvent);
   provider.OfferService();
   GeneralWrapper sut(wrapper_test::TestLog());
   for (const auto& port : kReceivePorts) {
@@ -159,8 +159,8 @@ TEST_F(GeneralWrapperTest, EachReceivePortDeliversTheLatestMessageOfItsOwnEvent)
 
 TEST_F(GeneralWrapperTest, PublishSendsTheLastSetDataOnInstanceThree) {
   GeneralWrapper sut(wrapper_test::TestLog());
-  tavrin::ap::sample::proxy::DPCServiceProxy consumer(ara::com::HandleType(
-      tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3")));
+  tavrin::ap::sample::proxy::DPCServiceProxy consumer(
+      ara::com::HandleType(tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3")));
   consumer.SM4DecisionEvent.Subscribe(10U);
   const auto message = wrapper_test::FilledRecord<dpc::SM4Decision>(4U);
 
@@ -169,9 +169,8 @@ TEST_F(GeneralWrapperTest, PublishSendsTheLastSetDataOnInstanceThree) {
 
   std::string received;
   ASSERT_TRUE(wrapper_test::WaitUntil([&] {
-    consumer.SM4DecisionEvent.GetNewSamples([&](ara::com::SamplePtr<const dpc::SM4Decision> sample) {
-      received = wrapper_test::RecordText(*sample);
-    });
+    consumer.SM4DecisionEvent.GetNewSamples(
+        [&](ara::com::SamplePtr<const dpc::SM4Decision> sample) { received = wrapper_test::RecordText(*sample); });
     return !received.empty();
   }));
   EXPECT_EQ(received, wrapper_test::RecordText(message));

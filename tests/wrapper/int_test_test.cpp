@@ -24,17 +24,16 @@ class SetupTestLoopTest : public ::testing::Test {
   // The first field of every sample the consumer has received so far.
   std::vector<int> Received() {
     std::vector<int> values;
-    consumer.SM4DecisionEvent.GetNewSamples([&](ara::com::SamplePtr<const dpc::SM4Decision> sample) {
-      values.push_back(sample->sm_lfcmfrtavlbhvr);
-    });
+    consumer.SM4DecisionEvent.GetNewSamples(
+        [&](ara::com::SamplePtr<const dpc::SM4Decision> sample) { values.push_back(sample->sm_lfcmfrtavlbhvr); });
     return values;
   }
 
   ara::com::testing::TestBinding platform;
   ara::log::testing::ScopedLogCapture capture;
   SM_SM2Decision_PubWrapper sut;
-  tavrin::ap::sample::proxy::DPCServiceProxy consumer{ara::com::HandleType(
-      tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3"))};
+  tavrin::ap::sample::proxy::DPCServiceProxy consumer{
+      ara::com::HandleType(tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3"))};
   dpc::SM4Decision data;
   uint16_t counter = 0U;
 };
@@ -58,8 +57,8 @@ TEST_F(SetupTestLoopTest, FirstPublishCarriesOneAndOtherwiseZeros) {
 TEST_F(SetupTestLoopTest, CounterWrapsAt256InTheFieldAndAt65536InTheCounter) {
   // Publish number -> {first field, counter} after that publish.
   const std::map<uint32_t, std::pair<int, int>> checks = {
-      {1U, {1, 1}},         {2U, {2, 2}},         {255U, {255, 255}},   {256U, {0, 256}},   {257U, {1, 257}},
-      {65535U, {255, 65535}}, {65536U, {0, 0}},   {65537U, {1, 1}},
+      {1U, {1, 1}},     {2U, {2, 2}},           {255U, {255, 255}}, {256U, {0, 256}},
+      {257U, {1, 257}}, {65535U, {255, 65535}}, {65536U, {0, 0}},   {65537U, {1, 1}},
   };
   for (uint32_t publish = 1U; publish <= 65537U; ++publish) {
     setup_test_publish_next(sut, data, counter);

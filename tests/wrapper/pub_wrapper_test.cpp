@@ -18,9 +18,9 @@
 
 namespace {
 
+using tavrin::ap::sample::skeleton::DPCServiceSkeleton;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using tavrin::ap::sample::skeleton::DPCServiceSkeleton;
 using DecisionEvent = tavrin::ap::sample::skeleton::events::SM4DecisionEvent;
 
 const std::string& kService = wrapper_test::ServiceText();
@@ -142,8 +142,8 @@ TEST_F(PubWrapperTest, EachPublishSendsOneSampleFilledBetweenAllocateAndSend) {
   TestPublisher sut(source, "port/P", wrapper_test::TestLog());
   sut.Init();
   // A consumer of instance "3" sees what is sent.
-  tavrin::ap::sample::proxy::DPCServiceProxy consumer(ara::com::HandleType(
-      tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3")));
+  tavrin::ap::sample::proxy::DPCServiceProxy consumer(
+      ara::com::HandleType(tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("3")));
   consumer.SM4DecisionEvent.Subscribe(10U);
   platform.ClearCalls();
 

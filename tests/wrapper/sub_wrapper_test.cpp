@@ -22,10 +22,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using tavrin::ap::sample::DPCService;
 using tavrin::ap::sample::proxy::DPCServiceProxy;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using VedEvent = tavrin::ap::sample::proxy::events::VED4DPCEvent;
 
 const std::string kPort = "dpc_sm/dpc_sm/VED2SMRPort";
@@ -149,8 +149,7 @@ class SubWrapperTest : public ::testing::Test {
 TEST_F(SubWrapperTest, ConstructorLogsCreatedRecordAndCallsNoPlatformOperation) {
   TestSubscriber sut(sink, wrapper_test::TestLog());
 
-  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()),
-              ElementsAre("info|SubWrapper|Proxy for: " + kPort + " created"));
+  EXPECT_THAT(wrapper_test::Summaries(capture.Sink()), ElementsAre("info|SubWrapper|Proxy for: " + kPort + " created"));
   ASSERT_EQ(capture.Sink().Size(), 1U);
   EXPECT_THAT(capture.Sink().Records()[0].file, ::testing::EndsWith("SubWrapper.h"));
   EXPECT_THAT(platform.Calls(), IsEmpty());
@@ -175,7 +174,7 @@ TEST_F(SubWrapperTest, BindsOnlyToAnIdentifierTextEqualToOne) {
     bool binds;
   };
   const std::vector<Case> cases = {
-      {{"1"}, true},   {{"2", "1"}, true}, {{}, false},    {{"2"}, false},  {{"10"}, false},
+      {{"1"}, true},   {{"2", "1"}, true}, {{}, false},     {{"2"}, false}, {{"10"}, false},
       {{"01"}, false}, {{" 1"}, false},    {{"1 "}, false}, {{""}, false},  {{"1\n"}, false},
   };
   for (const auto& c : cases) {
@@ -237,7 +236,7 @@ TEST_F(SubWrapperTest, InstanceOneFoundByTheSearchIsBound) {
 
 TEST_F(SubWrapperTest, SamplesReachTheSinkInDeliveryOrder) {
   tavrin::ap::sample::skeleton::DPCServiceSkeleton provider(ara::com::InstanceIdentifier("1"),
-                                                           ara::com::MethodCallProcessingMode::kEvent);
+                                                            ara::com::MethodCallProcessingMode::kEvent);
   provider.OfferService();
   TestSubscriber sut(sink, wrapper_test::TestLog());
   sut.Report({"1"});

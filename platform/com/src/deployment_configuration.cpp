@@ -131,7 +131,8 @@ void ParseDdsSettings(const json& dds, const std::string& source, runtime::Bindi
   RejectUnknownKeys(dds, {"domainId", "interfaces", "peers"}, "\"dds\"", source);
   if (dds.contains("domainId")) {
     const json& id = dds["domainId"];
-    if (!id.is_number_integer() || id.get<std::int64_t>() < 0 || id.get<std::int64_t>() > static_cast<std::int64_t>(kMaxDomainId)) {
+    if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
+        id.get<std::int64_t>() > static_cast<std::int64_t>(kMaxDomainId)) {
       Fail(source, "\"dds\": \"domainId\" must be an integer from 0 to " + std::to_string(kMaxDomainId));
     }
     settings.domainId = id.get<std::uint32_t>();
@@ -175,8 +176,7 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
   if (!root.is_object()) {
     Fail(source, "the top level must be an object");
   }
-  RejectUnknownKeys(root, {"defaultBinding", "instanceSpecifiers", "serviceInstances", "dds"}, "the top level",
-                    source);
+  RejectUnknownKeys(root, {"defaultBinding", "instanceSpecifiers", "serviceInstances", "dds"}, "the top level", source);
 
   DeploymentConfiguration config;
   config.source_ = source;
@@ -293,8 +293,7 @@ DeploymentConfiguration DeploymentConfiguration::LoadIfPresent(const std::string
   Fail(path, std::string("cannot be read: ") + std::strerror(errno));
 }
 
-std::optional<std::set<std::string>> DeploymentConfiguration::AcceptedInstances(
-    const std::string& specifier) const {
+std::optional<std::set<std::string>> DeploymentConfiguration::AcceptedInstances(const std::string& specifier) const {
   auto found = specifiers_.find(specifier);
   if (found == specifiers_.end()) {
     return std::nullopt;
@@ -302,8 +301,7 @@ std::optional<std::set<std::string>> DeploymentConfiguration::AcceptedInstances(
   return found->second;
 }
 
-const std::string& DeploymentConfiguration::BindingFor(const std::string& service,
-                                                       const std::string& instance) const {
+const std::string& DeploymentConfiguration::BindingFor(const std::string& service, const std::string& instance) const {
   auto found = instanceBindings_.find(std::make_pair(service, instance));
   return found != instanceBindings_.end() ? found->second : defaultBinding_;
 }

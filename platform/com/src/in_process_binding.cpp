@@ -240,8 +240,8 @@ class InProcessProxy final : public ProxyBinding {
 std::unique_ptr<SkeletonBinding> InProcessBinding::CreateSkeleton(const ServiceIdentifierType& service,
                                                                   const InstanceIdentifier& instance,
                                                                   MethodCallProcessingMode /*mode*/) {
-  return std::make_unique<InProcessSkeleton>(
-      shared_from_this(), Key(std::string(service.toString()), std::string(instance.ToString())));
+  return std::make_unique<InProcessSkeleton>(shared_from_this(),
+                                             Key(std::string(service.toString()), std::string(instance.ToString())));
 }
 
 std::shared_ptr<ProxyBinding> InProcessBinding::CreateProxy(const ServiceIdentifierType& service,

@@ -30,8 +30,8 @@ ProxyAdapter::ProxyAdapter(const ServiceIdentifierType& serviceIdentifier, const
            std::string(handle.GetInstanceId().ToString()) + ")";
   });
   std::shared_ptr<Binding> binding = Runtime::Instance().BindingFor(serviceIdentifier, handle.GetInstanceId());
-  communication_ = std::make_unique<ProxyCommunication>(
-      handle, binding->CreateProxy(serviceIdentifier, handle.GetInstanceId()));
+  communication_ =
+      std::make_unique<ProxyCommunication>(handle, binding->CreateProxy(serviceIdentifier, handle.GetInstanceId()));
 }
 
 ProxyAdapter::~ProxyAdapter() {
@@ -89,8 +89,7 @@ ara::core::Result<void> ProxyEventBase::Subscribe(std::size_t maxSampleCount) {
   }
   std::lock_guard<std::mutex> lock(subscriptionMutex_);
   if (receiver_->Start(maxSampleCount)) {
-    ara::core::Result<void> subscribed =
-        binding_->Subscribe(entityId_, receiver_->Type(), maxSampleCount, receiver_);
+    ara::core::Result<void> subscribed = binding_->Subscribe(entityId_, receiver_->Type(), maxSampleCount, receiver_);
     if (!subscribed.HasValue()) {
       receiver_->Stop();  // the binding never feeds it: not subscribed
       return subscribed;

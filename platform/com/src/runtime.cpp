@@ -288,8 +288,7 @@ std::shared_ptr<Binding> Runtime::NamedBinding(const std::string& name, const st
   return entry.binding;
 }
 
-std::shared_ptr<Binding> Runtime::BindingFor(const ServiceIdentifierType& service,
-                                             const InstanceIdentifier& instance) {
+std::shared_ptr<Binding> Runtime::BindingFor(const ServiceIdentifierType& service, const InstanceIdentifier& instance) {
   const DeploymentConfiguration& configuration = Configuration();
   std::lock_guard<std::mutex> lock(mutex_);
   if (override_) {
@@ -297,8 +296,7 @@ std::shared_ptr<Binding> Runtime::BindingFor(const ServiceIdentifierType& servic
   }
   const std::string serviceText(service.toString());
   const std::string instanceText(instance.ToString());
-  return NamedBinding(configuration.BindingFor(serviceText, instanceText),
-                      serviceText + " instance " + instanceText);
+  return NamedBinding(configuration.BindingFor(serviceText, instanceText), serviceText + " instance " + instanceText);
 }
 
 void Runtime::RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding) {
@@ -334,8 +332,8 @@ FindServiceHandle Runtime::StartFindService(FindServiceHandler<HandleType> handl
     }
     id = ++lastSearchId_;
     search = std::make_shared<Search>(id, std::move(handler), service,
-                                      configuration.AcceptedInstances(std::string(specifier.ToString())),
-                                      configuration, std::move(sources), discoveryThreads_);
+                                      configuration.AcceptedInstances(std::string(specifier.ToString())), configuration,
+                                      std::move(sources), discoveryThreads_);
     searches_[id] = search;
   }
   try {

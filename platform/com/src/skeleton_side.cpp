@@ -41,13 +41,14 @@ SkeletonAdapter::SkeletonAdapter(const ServiceIdentifierType& serviceIdentifier,
                                  MethodCallProcessingMode mode)
     : mode_(mode) {
   NoteCall([&] {
-    return "SkeletonAdapter(" + std::string(serviceIdentifier.toString()) + ", " +
-           std::string(instance.ToString()) + ", " + ModeName(mode) + ")";
+    return "SkeletonAdapter(" + std::string(serviceIdentifier.toString()) + ", " + std::string(instance.ToString()) +
+           ", " + ModeName(mode) + ")";
   });
   std::shared_ptr<Binding> binding = Runtime::Instance().BindingFor(serviceIdentifier, instance);
-  communication_ = std::make_unique<SkeletonCommunication>(
-      HandleType(serviceIdentifier, instance),
-      std::shared_ptr<SkeletonBinding>(binding->CreateSkeleton(serviceIdentifier, instance, mode)));
+  communication_ =
+      std::make_unique<SkeletonCommunication>(HandleType(serviceIdentifier, instance),
+                                              std::shared_ptr<SkeletonBinding>(
+                                                  binding->CreateSkeleton(serviceIdentifier, instance, mode)));
 }
 
 SkeletonAdapter::~SkeletonAdapter() {
@@ -62,9 +63,7 @@ std::uint16_t SkeletonAdapter::GetMethodThreadNumber(std::uint16_t requested) {
 }
 
 bool SkeletonAdapter::SetMethodThreadNumber(std::uint16_t number, std::uint16_t queueSize) {
-  NoteCall([&] {
-    return "SetMethodThreadNumber(" + std::to_string(number) + ", " + std::to_string(queueSize) + ")";
-  });
+  NoteCall([&] { return "SetMethodThreadNumber(" + std::to_string(number) + ", " + std::to_string(queueSize) + ")"; });
   return communication_->Binding()->SetMethodThreadNumber(number, queueSize);
 }
 
@@ -81,8 +80,7 @@ void SkeletonAdapter::OfferService() {
     // trying where it can, and the log says what failed.
     const HandleType& handle = communication_->Handle();
     ComLogger().LogError(ARA_COM_HERE) << "offering " << handle.GetServiceIdentifier().toString() << " instance "
-                                       << handle.GetInstanceId().ToString()
-                                       << " failed: " << offered.Error().Message();
+                                       << handle.GetInstanceId().ToString() << " failed: " << offered.Error().Message();
   }
 }
 

@@ -19,8 +19,7 @@ namespace internal {
 // the process's exit, and its own notices go to standard error. Records sent
 // once the process has begun to exit (exit handlers) are dropped. On failure
 // returns null and sets `error`. At most one such sink exists at a time.
-std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription,
-                                     std::string& error);
+std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error);
 
 }  // namespace internal
 }  // namespace log

@@ -112,8 +112,7 @@ class DltSink final : public LogSink {
 
 }  // namespace
 
-std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription,
-                                     std::string& error) {
+std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error) {
   // The library's own notices would otherwise go to standard output, and at
   // exit it would wait up to 10 s for a missing daemon.
   dlt_log_init(DLT_LOG_TO_STDERR);

@@ -23,14 +23,14 @@ ara::core::StringView BaseName(ara::core::StringView path) {
 void AppendTime(std::string& line, std::chrono::system_clock::time_point time) {
   const auto sinceEpoch = time.time_since_epoch();
   const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
-  const long micros = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count() % 1000000);
+  const long micros =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count() % 1000000);
   std::tm local{};
   localtime_r(&seconds, &local);
   char buffer[48];
-  const int length = std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d.%06ld",
-                                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                   local.tm_hour, local.tm_min, local.tm_sec, micros < 0 ? 0 : micros);
+  const int length = std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d.%06ld", local.tm_year + 1900,
+                                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                                   micros < 0 ? 0 : micros);
   if (length > 0) {
     line.append(buffer, static_cast<std::size_t>(length) < sizeof buffer ? length : sizeof buffer - 1);
   }
@@ -77,8 +77,7 @@ std::string FormatLine(const LogRecord& record) {
 
 LineSink::LineSink(int fd, std::string name) : LineSink(fd, std::move(name), false) {}
 
-LineSink::LineSink(int fd, std::string name, bool ownsFd)
-    : fd_{fd}, name_{std::move(name)}, owns_fd_{ownsFd} {}
+LineSink::LineSink(int fd, std::string name, bool ownsFd) : fd_{fd}, name_{std::move(name)}, owns_fd_{ownsFd} {}
 
 std::unique_ptr<LineSink> LineSink::OpenFile(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -17,8 +17,7 @@ namespace log {
 // Grants the log core access to Logger's private constructor.
 class LoggerFactory final {
  public:
-  static std::unique_ptr<Logger> Make(ara::core::StringView id, ara::core::StringView description,
-                                      LogLevel level) {
+  static std::unique_ptr<Logger> Make(ara::core::StringView id, ara::core::StringView description, LogLevel level) {
     return std::unique_ptr<Logger>(new Logger(id, description, level));
   }
 };
@@ -27,9 +26,7 @@ namespace internal {
 namespace {
 
 // The log's own problems go to standard error: the log may be what fails.
-void ReportError(const std::string& message) noexcept {
-  std::fprintf(stderr, "ara::log: %s\n", message.c_str());
-}
+void ReportError(const std::string& message) noexcept { std::fprintf(stderr, "ara::log: %s\n", message.c_str()); }
 
 }  // namespace
 
@@ -88,8 +85,7 @@ void LogCore::Init(std::string appId, std::string appDescription, LogLevel appLe
   });
 }
 
-Logger& LogCore::CreateLogger(ara::core::StringView id, ara::core::StringView description,
-                              LogLevel level) {
+Logger& LogCore::CreateLogger(ara::core::StringView id, ara::core::StringView description, LogLevel level) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& logger : loggers_) {
     if (logger->GetId() == id) {
@@ -104,9 +100,13 @@ void LogCore::Dispatch(LogLevel level, const Logger& logger, const SourceLocatio
                        ara::core::StringView text) noexcept {
   try {
     const std::shared_ptr<const Outputs> outputs = Snapshot();
-    const LogRecord record{std::chrono::system_clock::now(), level,    outputs->appId,
-                           logger.GetId(),                   logger.GetDescription(),
-                           location,                         text};
+    const LogRecord record{std::chrono::system_clock::now(),
+                           level,
+                           outputs->appId,
+                           logger.GetId(),
+                           logger.GetDescription(),
+                           location,
+                           text};
     const auto send = [&record](const std::shared_ptr<LogSink>& sink) {
       try {
         sink->Send(record);
@@ -138,8 +138,7 @@ void LogCore::AddSink(std::shared_ptr<LogSink> sink) {
 void LogCore::RemoveSink(const std::shared_ptr<LogSink>& sink) {
   std::lock_guard<std::mutex> lock(mutex_);
   Update([&](Outputs& outputs) {
-    outputs.added.erase(std::remove(outputs.added.begin(), outputs.added.end(), sink),
-                        outputs.added.end());
+    outputs.added.erase(std::remove(outputs.added.begin(), outputs.added.end(), sink), outputs.added.end());
   });
 }
 

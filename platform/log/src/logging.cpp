@@ -32,11 +32,11 @@ const char* ToString(LogLevel level) noexcept {
   return "unknown";
 }
 
-void InitLogging(std::string appId, std::string appDescription, LogLevel appDefLogLevel,
-                 LogMode logMode, std::string directoryPath) noexcept {
+void InitLogging(std::string appId, std::string appDescription, LogLevel appDefLogLevel, LogMode logMode,
+                 std::string directoryPath) noexcept {
   try {
-    internal::LogCore::Instance().Init(std::move(appId), std::move(appDescription), appDefLogLevel,
-                                       logMode, directoryPath);
+    internal::LogCore::Instance().Init(std::move(appId), std::move(appDescription), appDefLogLevel, logMode,
+                                       directoryPath);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ara::log: InitLogging failed: %s\n", e.what());
   } catch (...) {
@@ -44,8 +44,7 @@ void InitLogging(std::string appId, std::string appDescription, LogLevel appDefL
   }
 }
 
-Logger& CreateLogger(ara::core::StringView ctxId, ara::core::StringView ctxDescription,
-                     LogLevel ctxDefLogLevel) {
+Logger& CreateLogger(ara::core::StringView ctxId, ara::core::StringView ctxDescription, LogLevel ctxDefLogLevel) {
   return internal::LogCore::Instance().CreateLogger(ctxId, ctxDescription, ctxDefLogLevel);
 }
 
@@ -61,8 +60,7 @@ Logger::Logger(ara::core::StringView id, ara::core::StringView description, LogL
     : id_{id}, description_{description}, level_{level} {}
 
 bool Logger::IsEnabled(LogLevel level) const noexcept {
-  return level != LogLevel::kOff && level <= GetLevel() &&
-         level <= internal::LogCore::Instance().AppLevel();
+  return level != LogLevel::kOff && level <= GetLevel() && level <= internal::LogCore::Instance().AppLevel();
 }
 
 LogStream Logger::WithLevel(LogLevel level, const SourceLocation& location) const noexcept {
@@ -118,9 +116,7 @@ LogStream::~LogStream() {
   }
 }
 
-void LogStream::Emit() noexcept {
-  internal::LogCore::Instance().Dispatch(level_, *logger_, location_, text_);
-}
+void LogStream::Emit() noexcept { internal::LogCore::Instance().Dispatch(level_, *logger_, location_, text_); }
 
 void LogStream::Flush() noexcept {
   if (logger_ != nullptr) {

@@ -26,8 +26,9 @@ template <typename DataType, typename EventType, EventType tavrin::ap::sample::p
 class SM_SubPort : public SubWrapper<tavrin::ap::sample::proxy::DPCServiceProxy, EventType, DataType> {
  public:
   SM_SubPort(const std::string& name, ara::log::Logger& log, std::string serviceInstanceId, uint32_t maxSampleCount)
-      : SubWrapper<tavrin::ap::sample::proxy::DPCServiceProxy, EventType, DataType>(
-            s, name, log, std::move(serviceInstanceId), maxSampleCount),
+      : SubWrapper<tavrin::ap::sample::proxy::DPCServiceProxy, EventType, DataType>(s, name, log,
+                                                                                    std::move(serviceInstanceId),
+                                                                                    maxSampleCount),
         s() {}
 
   DataWrapper<DataType> s;
@@ -44,9 +45,8 @@ namespace events = tavrin::ap::sample::proxy::events;
 // The send port: the PubWrapper on the skeleton's SM4DecisionEvent, owning its
 // data wrapper as `s`.
 using SM_SM2Decision_PubWrapperEvent = tavrin::ap::sample::skeleton::events::SM4DecisionEvent;
-class SM_SM2Decision_PubWrapper final
-    : public PubWrapper<tavrin::ap::sample::skeleton::DPCServiceSkeleton, SM_SM2Decision_PubWrapperEvent,
-                        dpc::SM4Decision> {
+class SM_SM2Decision_PubWrapper final : public PubWrapper<tavrin::ap::sample::skeleton::DPCServiceSkeleton,
+                                                          SM_SM2Decision_PubWrapperEvent, dpc::SM4Decision> {
  public:
   SM_SM2Decision_PubWrapper(const std::string& name, ara::log::Logger& log) : PubWrapper(s, name, log), s() {}
 

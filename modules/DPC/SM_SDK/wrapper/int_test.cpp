@@ -17,8 +17,7 @@ void setup_test() {
   ara::log::InitLogging("DPC", "SM_TEST", ara::log::LogLevel::kVerbose,
                         ara::log::LogMode::kConsole | ara::log::LogMode::kRemote, "");
   ara::log::Logger& mainLog = ara::log::CreateLogger("main", "sm sample context", ara::log::LogLevel::kVerbose);
-  mainLog.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
-      << "Let's produce some sm data...";
+  mainLog.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Let's produce some sm data...";
   GeneralWrapper gw(mainLog);
   dpc::SM4Decision data;
   uint16_t counter = 0U;

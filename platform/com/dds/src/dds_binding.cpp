@@ -91,9 +91,10 @@ bool CycloneXml(const BindingSettings& settings, std::string& xml, std::string& 
     xml += std::string("<NetworkInterface ") + (IsAddress(each) ? "address" : "name") + "=\"" + each +
            "\" multicast=\"false\"/>";
   }
-  xml += "</Interfaces><AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto"
-         "</ParticipantIndex><MaxAutoParticipantIndex>" +
-         std::to_string(kMaxAutoParticipantIndex) + "</MaxAutoParticipantIndex><Peers>";
+  xml +=
+      "</Interfaces><AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto"
+      "</ParticipantIndex><MaxAutoParticipantIndex>" +
+      std::to_string(kMaxAutoParticipantIndex) + "</MaxAutoParticipantIndex><Peers>";
   for (const std::string& each : peers) {
     if (!IsAddress(each)) {
       fault = "peer \"" + each + "\" of " + settings.source + " is not an IP address";
@@ -194,8 +195,7 @@ void OnSampleRejected(dds_entity_t /*reader*/, const dds_sample_rejected_status_
 }
 
 void OnSampleLost(dds_entity_t /*reader*/, const dds_sample_lost_status_t status, void* arg) {
-  static_cast<ReaderEntry*>(arg)->LogOnce("lost or not decodable (" + std::to_string(status.total_count) +
-                                          " so far)");
+  static_cast<ReaderEntry*>(arg)->LogOnce("lost or not decodable (" + std::to_string(status.total_count) + " so far)");
 }
 
 // Cyclone's own warnings and errors go to our log instead of standard error.
@@ -224,9 +224,8 @@ void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
       return;
     }
   }
-  ComLogger().LogError(ARA_COM_HERE) << "dds: samples of " << what
-                                     << " dropped: they do not decode as that type (" << message
-                                     << "; reported once)";
+  ComLogger().LogError(ARA_COM_HERE) << "dds: samples of " << what << " dropped: they do not decode as that type ("
+                                     << message << "; reported once)";
 }
 
 struct WatchEntry {
@@ -289,7 +288,7 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
   std::mutex offerMutex_;  // orders the writes of offers
   std::map<InstanceKey, int> localOffers_;
 
-  std::mutex discoveryMutex_;  // what the offer listener updates
+  std::mutex discoveryMutex_;                                       // what the offer listener updates
   std::map<std::string, std::vector<InstanceIdentifier>> offered_;  // per service, in order of appearance
   std::vector<WatchEntry> watches_;
   std::uint64_t lastWatchId_ = 0;
@@ -690,8 +689,7 @@ class DdsSkeleton final : public SkeletonBinding {
     auto found = writers_.find(event);
     if (found != writers_.end()) {
       if (found->second.type->Id() != type.Id()) {
-        return MakeErrorCode(ComErrc::kWrongPayloadType,
-                             static_cast<ara::core::ErrorDomain::SupportDataType>(event));
+        return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
       }
       return {};
     }
@@ -813,8 +811,7 @@ std::unique_ptr<DiscoveryWatch> DdsBinding::WatchService(const ServiceIdentifier
   return std::make_unique<DdsWatch>(shared_from_this(), id);
 }
 
-const runtime::BindingRegistrar registrar(runtime::kDdsBindingName,
-                                          [] { return std::make_shared<DdsBinding>(); });
+const runtime::BindingRegistrar registrar(runtime::kDdsBindingName, [] { return std::make_shared<DdsBinding>(); });
 
 }  // namespace
 }  // namespace dds

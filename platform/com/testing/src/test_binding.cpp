@@ -187,8 +187,8 @@ class TestBindingImpl final : public Binding {
       state_->NotifyLocked(watch->service);
     }
     std::shared_ptr<State> state = state_;
-    result->SetInner(state_->inner->WatchService(
-        service, [state, watch](const std::vector<InstanceIdentifier>& offered) {
+    result->SetInner(
+        state_->inner->WatchService(service, [state, watch](const std::vector<InstanceIdentifier>& offered) {
           std::lock_guard<std::mutex> lock(state->mutex);
           watch->offered = offered;
           if (state->reported.count(watch->service) == 0) {
@@ -260,8 +260,8 @@ void TestBinding::FailInitialize(EntityId event, ara::core::ErrorCode error) {
   state_->initializeFailures.emplace(event, error);
 }
 
-std::size_t TestBinding::RaiseE2EError(e2e::E2EErrorCode code, const e2e::DataID& dataId,
-                                       e2e::MessageCounter counter, const InstanceIdentifier* instance) {
+std::size_t TestBinding::RaiseE2EError(e2e::E2EErrorCode code, const e2e::DataID& dataId, e2e::MessageCounter counter,
+                                       const InstanceIdentifier* instance) {
   std::vector<E2EErrorCallback> handlers;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);

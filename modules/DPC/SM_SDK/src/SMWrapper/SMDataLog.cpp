@@ -28,8 +28,8 @@ double getCurrentTimeStamp(std::chrono::system_clock::time_point reading) {
   const auto sinceEpoch = reading.time_since_epoch();
   const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
   const auto stamp_sec = static_cast<std::uint32_t>(wholeSeconds.count());
-  const auto stamp_nanosec =
-      static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - wholeSeconds).count());
+  const auto stamp_nanosec = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - wholeSeconds).count());
   // Division by 1e9 is correctly rounded, so T and 250 ms give exactly T + 0.25.
   return static_cast<double>(stamp_sec) + static_cast<double>(stamp_nanosec) / 1e9;
 }
@@ -40,27 +40,34 @@ namespace {
 
 void addModelRecords(SMCsvLine& line) {
   const ExtU_SM_Itg_T& u = SM_Itg_U;
-  for (const real_T value : {u.EmergencyStop_In, u.IndctDrct_In, u.DC_OptAction_In, u.vehicleStandStill_In,
-                             u.EPB_State_In}) {
+  for (const real_T value :
+       {u.EmergencyStop_In, u.IndctDrct_In, u.DC_OptAction_In, u.vehicleStandStill_In, u.EPB_State_In}) {
     line.AddReal(value);
   }
   line.AddInteger(u.VCU_Ready_In);
-  for (const real_T value :
-       {u.CurrentActGearValid_in, u.VehicleFailureLevel_in, u.VCU_SBW_Available_in, u.EPS_SBW_Available_in,
-        u.EPS_SteeringAngleValid_in, u.EPS_SteeringAnglSPDValid_in, u.EPS_FaultLevel_in, u.EPS_SASCalSts_in,
-        u.VCU_BBW_Available_in, u.LongitudeCtrlAvailable_in, u.EmergencyStopSwitchSts_in, u.VehicleSpeedValid_in,
-        u.EHBFaultLevel_in, u.EPBSysSts_in, u.RPS_AvailableSts_in, u.RPS_TakeoverReq_in, u.RPS_ShiftGearPosReq_in,
-        u.FL_WhlSpdValid_in, u.FR_WhlSpdValid_in, u.RL_WhlSpdValid_in, u.RR_WhlSpdValid_in,
-        u.FL_WheelDirectionValid_in, u.FR_WheelDirectionValid_in, u.RL_WheelDirectionValid_in,
-        u.RR_WheelDirectionValid_in, u.VehicleStanstill_Valid_in, u.VehDynLongAccValid_in, u.VehDynLatAccValid_in,
-        u.VehDynYawRateValid_in, u.YawRateCalSts_in, u.ContainerLightSt_in, u.ORVIK_Checksum_in}) {
+  for (const real_T value : {u.CurrentActGearValid_in,    u.VehicleFailureLevel_in,
+                             u.VCU_SBW_Available_in,      u.EPS_SBW_Available_in,
+                             u.EPS_SteeringAngleValid_in, u.EPS_SteeringAnglSPDValid_in,
+                             u.EPS_FaultLevel_in,         u.EPS_SASCalSts_in,
+                             u.VCU_BBW_Available_in,      u.LongitudeCtrlAvailable_in,
+                             u.EmergencyStopSwitchSts_in, u.VehicleSpeedValid_in,
+                             u.EHBFaultLevel_in,          u.EPBSysSts_in,
+                             u.RPS_AvailableSts_in,       u.RPS_TakeoverReq_in,
+                             u.RPS_ShiftGearPosReq_in,    u.FL_WhlSpdValid_in,
+                             u.FR_WhlSpdValid_in,         u.RL_WhlSpdValid_in,
+                             u.RR_WhlSpdValid_in,         u.FL_WheelDirectionValid_in,
+                             u.FR_WheelDirectionValid_in, u.RL_WheelDirectionValid_in,
+                             u.RR_WheelDirectionValid_in, u.VehicleStanstill_Valid_in,
+                             u.VehDynLongAccValid_in,     u.VehDynLatAccValid_in,
+                             u.VehDynYawRateValid_in,     u.YawRateCalSts_in,
+                             u.ContainerLightSt_in,       u.ORVIK_Checksum_in}) {
     line.AddReal(value);
   }
 
   const ExtY_SM_Itg_T& y = SM_Itg_Y;
-  for (const real_T value : {y.Lfcmfrtavlbhvr, y.Lcpavlbhvr, y.Lcavlbhvr, y.LatActvFunc, y.DrvMd, y.IndctDrct,
-                             y.DrvSetSpd, y.SeltDistLvl, y.spdLimitid01, y.spdLimitid02, y.spdLimit01, y.spdLimit02,
-                             y.spdLimitOffset02, y.spdLimitOffset01}) {
+  for (const real_T value :
+       {y.Lfcmfrtavlbhvr, y.Lcpavlbhvr, y.Lcavlbhvr, y.LatActvFunc, y.DrvMd, y.IndctDrct, y.DrvSetSpd, y.SeltDistLvl,
+        y.spdLimitid01, y.spdLimitid02, y.spdLimit01, y.spdLimit02, y.spdLimitOffset02, y.spdLimitOffset01}) {
     line.AddReal(value);
   }
 }
@@ -93,9 +100,9 @@ constexpr std::size_t kObjectTrimColumns = 13;
 }  // namespace
 
 void logSMData(SMDataLogFile* ptr_File, const dpc::Decision4SM* sm_Decision4SM, const dpc::VED4DPC* sm_VED4DPC,
-               const dpc::ObjectTrim* sm_ObjectTrim, const dpc::LaneInfo* sm_LaneInfo,
-               const dpc::LeftLine* sm_LeftLine, const dpc::LeftRoadEdge* sm_LeftRoadEdge,
-               const dpc::ODDInfo* sm_ODDInfo, const dpc::RMEgoLftLnegeometry* sm_RMEgoLftLnegeometry,
+               const dpc::ObjectTrim* sm_ObjectTrim, const dpc::LaneInfo* sm_LaneInfo, const dpc::LeftLine* sm_LeftLine,
+               const dpc::LeftRoadEdge* sm_LeftRoadEdge, const dpc::ODDInfo* sm_ODDInfo,
+               const dpc::RMEgoLftLnegeometry* sm_RMEgoLftLnegeometry,
                const dpc::RMEgoRgtLnegeometry* sm_RMEgoRgtLnegeometry,
                const dpc::RMRdEdgeLftgeometry* sm_RMRdEdgeLftgeometry,
                const dpc::RMRdEdgeRgtgeometry* sm_RMRdEdgeRgtgeometry, const dpc::RMSMMessage* sm_RMSMMessage,
@@ -140,6 +147,6 @@ void logSMDataInWindow(SMMainObjects& objects, double SM_dataLoggingTimerNow) {
   logSMData(&objects.SMLogFile, &objects.sm_Decision4SM, &objects.sm_VED4DPC, &objects.sm_ObjectTrim,
             &objects.sm_LaneInfo, &objects.sm_LeftLine, &objects.sm_LeftRoadEdge, &objects.sm_ODDInfo,
             &objects.sm_RMEgoLftLnegeometry, &objects.sm_RMEgoRgtLnegeometry, &objects.sm_RMRdEdgeLftgeometry,
-            &objects.sm_RMRdEdgeRgtgeometry, &objects.sm_RMSMMessage, &objects.sm_RightLine,
-            &objects.sm_RightRoadEdge, &objects.provide);
+            &objects.sm_RMRdEdgeRgtgeometry, &objects.sm_RMSMMessage, &objects.sm_RightLine, &objects.sm_RightRoadEdge,
+            &objects.provide);
 }

@@ -31,9 +31,9 @@ double getCurrentTimeStamp(std::chrono::system_clock::time_point reading);
 // unbuffered, so that a process stopped from outside loses no finished line. No pointer may be null. A line
 // that cannot be written whole is left out whole (SMDataLogFile::write_line).
 void logSMData(SMDataLogFile* ptr_File, const dpc::Decision4SM* sm_Decision4SM, const dpc::VED4DPC* sm_VED4DPC,
-               const dpc::ObjectTrim* sm_ObjectTrim, const dpc::LaneInfo* sm_LaneInfo,
-               const dpc::LeftLine* sm_LeftLine, const dpc::LeftRoadEdge* sm_LeftRoadEdge,
-               const dpc::ODDInfo* sm_ODDInfo, const dpc::RMEgoLftLnegeometry* sm_RMEgoLftLnegeometry,
+               const dpc::ObjectTrim* sm_ObjectTrim, const dpc::LaneInfo* sm_LaneInfo, const dpc::LeftLine* sm_LeftLine,
+               const dpc::LeftRoadEdge* sm_LeftRoadEdge, const dpc::ODDInfo* sm_ODDInfo,
+               const dpc::RMEgoLftLnegeometry* sm_RMEgoLftLnegeometry,
                const dpc::RMEgoRgtLnegeometry* sm_RMEgoRgtLnegeometry,
                const dpc::RMRdEdgeLftgeometry* sm_RMRdEdgeLftgeometry,
                const dpc::RMRdEdgeRgtgeometry* sm_RMRdEdgeRgtgeometry, const dpc::RMSMMessage* sm_RMSMMessage,

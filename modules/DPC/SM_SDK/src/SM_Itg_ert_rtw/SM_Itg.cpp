@@ -105,8 +105,8 @@ static void SM_Itg_exit_Active_to(uint8_T target) {
 }
 
 // During action of Active: the during action and the transitions of its active child.
-static void SM_Itg_Active(const boolean_T* OR, const boolean_T* Equal, const boolean_T* Equal_e,
-                          const boolean_T* OR_d, const boolean_T* Equal_a, const boolean_T* Equal2) {
+static void SM_Itg_Active(const boolean_T* OR, const boolean_T* Equal, const boolean_T* Equal_e, const boolean_T* OR_d,
+                          const boolean_T* Equal_a, const boolean_T* Equal2) {
   const real_T timer = SM_Itg_DW.UnitDelay1_DSTATE;
   switch (SM_Itg_DW.is_Active) {
     case SM_Itg_IN_Active_Action:
@@ -162,16 +162,15 @@ static void SM_Itg_Active(const boolean_T* OR, const boolean_T* Equal, const boo
 static bool SM_Itg_readiness() {
   const ExtU_SM_Itg_T& u = SM_Itg_U;
   return u.CurrentActGearValid_in == 1.0 && u.VehicleFailureLevel_in == 0.0 && u.VCU_SBW_Available_in == 1.0 &&
-         u.EPS_SBW_Available_in == 1.0 && u.EPS_SteeringAngleValid_in == 1.0 &&
-         u.EPS_SteeringAnglSPDValid_in == 1.0 && u.EPS_FaultLevel_in == 0.0 && u.EPS_SASCalSts_in == 1.0 &&
-         u.VCU_BBW_Available_in == 1.0 && u.LongitudeCtrlAvailable_in == 1.0 && u.VehicleSpeedValid_in == 1.0 &&
-         u.EmergencyStopSwitchSts_in == 0.0 && u.EHBFaultLevel_in == 0.0 && u.EPBSysSts_in == 1.0 &&
-         u.FL_WhlSpdValid_in == 1.0 && u.FR_WhlSpdValid_in == 1.0 && u.RL_WhlSpdValid_in == 1.0 &&
-         u.RR_WhlSpdValid_in == 1.0 && u.FL_WheelDirectionValid_in == 1.0 &&
-         u.FR_WheelDirectionValid_in == 1.0 && u.RL_WheelDirectionValid_in == 1.0 &&
-         u.RR_WheelDirectionValid_in == 1.0 && u.VehicleStanstill_Valid_in == 1.0 &&
-         u.VehDynLongAccValid_in == 1.0 && u.VehDynLatAccValid_in == 1.0 && u.VehDynYawRateValid_in == 1.0 &&
-         u.YawRateCalSts_in == 1.0 && u.ContainerLightSt_in == 0.0 &&
+         u.EPS_SBW_Available_in == 1.0 && u.EPS_SteeringAngleValid_in == 1.0 && u.EPS_SteeringAnglSPDValid_in == 1.0 &&
+         u.EPS_FaultLevel_in == 0.0 && u.EPS_SASCalSts_in == 1.0 && u.VCU_BBW_Available_in == 1.0 &&
+         u.LongitudeCtrlAvailable_in == 1.0 && u.VehicleSpeedValid_in == 1.0 && u.EmergencyStopSwitchSts_in == 0.0 &&
+         u.EHBFaultLevel_in == 0.0 && u.EPBSysSts_in == 1.0 && u.FL_WhlSpdValid_in == 1.0 &&
+         u.FR_WhlSpdValid_in == 1.0 && u.RL_WhlSpdValid_in == 1.0 && u.RR_WhlSpdValid_in == 1.0 &&
+         u.FL_WheelDirectionValid_in == 1.0 && u.FR_WheelDirectionValid_in == 1.0 &&
+         u.RL_WheelDirectionValid_in == 1.0 && u.RR_WheelDirectionValid_in == 1.0 &&
+         u.VehicleStanstill_Valid_in == 1.0 && u.VehDynLongAccValid_in == 1.0 && u.VehDynLatAccValid_in == 1.0 &&
+         u.VehDynYawRateValid_in == 1.0 && u.YawRateCalSts_in == 1.0 && u.ContainerLightSt_in == 0.0 &&
          (u.RPS_AvailableSts_in == 1.0 || u.RPS_AvailableSts_in == 2.0 || u.RPS_AvailableSts_in == 3.0 ||
           u.RPS_AvailableSts_in == 0.0);
 }
@@ -248,17 +247,17 @@ void SM_Itg_step() {
       (y_CurrentActGearValid != 0.0 || failureLevel == 1.0 || failureLevel == 2.0 || failureLevel == 3.0 ||
        failureLevel == 4.0 || failureLevel == 5.0 || failureLevel == 6.0 || failureLevel == 7.0 ||
        y_VCU_SBW_Available != 0.0 || y_EPS_SBW_Available != 0.0 || y_EPS_SteeringAngleValid != 0.0 ||
-       y_EPS_SteeringAnglSPDValid != 0.0 || epsFault == 1.0 || epsFault == 2.0 || epsFault == 3.0 ||
-       epsFault == 4.0 || y_EPS_SASCalSts != 0.0 || y_VCU_BBW_Available != 0.0 ||
-       y_LongitudeCtrlAvailable != 0.0 || y_EmergencyStopSwitchSts != 0.0 || y_VehicleSpeedValid != 0.0 ||
-       ehbFault == 1.0 || ehbFault == 2.0 || ehbFault == 3.0 || ehbFault == 4.0 || epbSys == 0.0 ||
-       epbSys == 2.0 || epbSys == 3.0 || epbSys == 4.0 || epbSys == 5.0 || epbSys == 6.0 ||
-       y_FL_WhlSpdValid != 0.0 || y_FR_WhlSpdValid != 0.0 || y_RL_WhlSpdValid != 0.0 ||
-       y_RR_WhlSpdValid != 0.0 || y_FL_WheelDirectionValid != 0.0 || y_FR_WheelDirectionValid != 0.0 ||
-       y_RL_WheelDirectionValid != 0.0 || y_RR_WheelDirectionValid != 0.0 || y_VehicleStanstill_Valid != 0.0 ||
-       y_VehDynLongAccValid != 0.0 || y_VehDynLatAccValid != 0.0 || y_VehDynYawRateValid != 0.0 ||
-       y_YawRateCalSts != 0.0 || u.ContainerLightSt_in == 2.0 || u.ContainerLightSt_in == 3.0 ||
-       rpsAvailable == 4.0 || rpsAvailable == 5.0 || y_RPS_TakeoverReq != 0.0 || y_RPS_ShiftGearPosReq != 0.0);
+       y_EPS_SteeringAnglSPDValid != 0.0 || epsFault == 1.0 || epsFault == 2.0 || epsFault == 3.0 || epsFault == 4.0 ||
+       y_EPS_SASCalSts != 0.0 || y_VCU_BBW_Available != 0.0 || y_LongitudeCtrlAvailable != 0.0 ||
+       y_EmergencyStopSwitchSts != 0.0 || y_VehicleSpeedValid != 0.0 || ehbFault == 1.0 || ehbFault == 2.0 ||
+       ehbFault == 3.0 || ehbFault == 4.0 || epbSys == 0.0 || epbSys == 2.0 || epbSys == 3.0 || epbSys == 4.0 ||
+       epbSys == 5.0 || epbSys == 6.0 || y_FL_WhlSpdValid != 0.0 || y_FR_WhlSpdValid != 0.0 ||
+       y_RL_WhlSpdValid != 0.0 || y_RR_WhlSpdValid != 0.0 || y_FL_WheelDirectionValid != 0.0 ||
+       y_FR_WheelDirectionValid != 0.0 || y_RL_WheelDirectionValid != 0.0 || y_RR_WheelDirectionValid != 0.0 ||
+       y_VehicleStanstill_Valid != 0.0 || y_VehDynLongAccValid != 0.0 || y_VehDynLatAccValid != 0.0 ||
+       y_VehDynYawRateValid != 0.0 || y_YawRateCalSts != 0.0 || u.ContainerLightSt_in == 2.0 ||
+       u.ContainerLightSt_in == 3.0 || rpsAvailable == 4.0 || rpsAvailable == 5.0 || y_RPS_TakeoverReq != 0.0 ||
+       y_RPS_ShiftGearPosReq != 0.0);
 
   // The rolling check value did not change since the previous step.
   const boolean_T Equal = (u.ORVIK_Checksum_in == SM_Itg_DW.UnitDelay_DSTATE);

@@ -14,11 +14,11 @@ struct B_SM_Itg_T {
 
 // Chart state and delays.
 struct DW_SM_Itg_T {
-  real_T UnitDelay_DSTATE;        // ORVIK_Checksum_in of the previous step
-  real_T UnitDelay1_DSTATE;       // standstill timer
-  uint8_T is_active_c27_SM_Itg;   // 0 before the first step, then 1
-  uint8_T is_On;                  // 0 none, 1 Active, 2 Checksum_Fail, 3 Fail, 4 Ready
-  uint8_T is_Active;              // 0 none, 1 Active_Action, 2 Active_Normal, 3 Safe_Stop, 4 Active_Standstill
+  real_T UnitDelay_DSTATE;       // ORVIK_Checksum_in of the previous step
+  real_T UnitDelay1_DSTATE;      // standstill timer
+  uint8_T is_active_c27_SM_Itg;  // 0 before the first step, then 1
+  uint8_T is_On;                 // 0 none, 1 Active, 2 Checksum_Fail, 3 Fail, 4 Ready
+  uint8_T is_Active;             // 0 none, 1 Active_Action, 2 Active_Normal, 3 Safe_Stop, 4 Active_Standstill
 };
 
 // Inputs, written by the caller before each step.

@@ -43,8 +43,8 @@ class PubWrapper {
   void Init() {
     _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
         << "Initializing skeleton for: " << _name;
-    _skeleton = std::make_shared<PublisherType>(ara::com::InstanceIdentifier("3"),
-                                                ara::com::MethodCallProcessingMode::kEvent);
+    _skeleton =
+        std::make_shared<PublisherType>(ara::com::InstanceIdentifier("3"), ara::com::MethodCallProcessingMode::kEvent);
     _skeleton->OfferService();
     _isInitialized = true;
     _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))

@@ -57,20 +57,16 @@ class SubWrapper {
         << "Initializing Proxy for: " << _name;
     ara::com::FindServiceHandler<typename ProxyType::HandleType> handler(
         [this](ara::com::ServiceHandleContainer<typename ProxyType::HandleType> handles,
-               ara::com::FindServiceHandle handle) {
-          ServiceAvailabilityCallback(std::move(handles), handle);
-        });
+               ara::com::FindServiceHandle handle) { ServiceAvailabilityCallback(std::move(handles), handle); });
     ara::core::InstanceSpecifier specifier(_name);
     _serviceHandle = ProxyType::StartFindService(std::move(handler), std::move(specifier));
-    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
-        << "Searching for services...";
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Searching for services...";
   }
 
   // Stops receiving (if subscribed) and ends the search. Main thread. The
   // proxy, if any, stays until the subscriber is destroyed.
   void Destroy() {
-    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
-        << "Destroying Proxy for: " << _name;
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Destroying Proxy for: " << _name;
     const bool wasBound = UnsubscribeIfBound();
     ProxyType::StopFindService(_serviceHandle);
     // A report handled while the search was being stopped may have bound the
@@ -79,8 +75,7 @@ class SubWrapper {
     if (!wasBound) {
       UnsubscribeIfBound();
     }
-    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
-        << "Destroyed Proxy for: " << _name;
+    _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Destroyed Proxy for: " << _name;
   }
 
  protected:
@@ -95,8 +90,7 @@ class SubWrapper {
       std::lock_guard<std::mutex> lock(_proxyMutex);
       if (handle.GetInstanceId().ToString() == _serviceInstanceId && !_proxy) {
         _proxy = std::make_shared<ProxyType>(handle);
-        _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__))
-            << "Created Proxy for: " << _name;
+        _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Created Proxy for: " << _name;
         // The handler goes in before the subscription so that no sample is missed.
         GetEvent().SetReceiveHandler(ara::com::EventReceiveHandler([this]() { Callback(); }));
         GetEvent().Subscribe(static_cast<size_t>(_maxSampleCount));
@@ -107,9 +101,9 @@ class SubWrapper {
   // The receive handler: hands every pending sample to the sink, in delivery
   // order. Platform thread; runs only once bound, so _proxy is set.
   void Callback() {
-    static_cast<void>(GetEvent().GetNewSamples(
-        [this](ara::com::SamplePtr<const DataType> ptr) { _dataWrapper.Process(&ptr); },
-        std::numeric_limits<size_t>::max()));
+    static_cast<void>(
+        GetEvent().GetNewSamples([this](ara::com::SamplePtr<const DataType> ptr) { _dataWrapper.Process(&ptr); },
+                                 std::numeric_limits<size_t>::max()));
   }
 
  private:

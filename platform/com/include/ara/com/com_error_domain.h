@@ -26,8 +26,7 @@ enum class ComErrc : ara::core::ErrorDomain::CodeType {
 class ComException : public ara::core::Exception {
  public:
   explicit ComException(ara::core::ErrorCode error) : ara::core::Exception(error) {}
-  ComException(ara::core::ErrorCode error, const std::string& detail)
-      : ara::core::Exception(error, detail) {}
+  ComException(ara::core::ErrorCode error, const std::string& detail) : ara::core::Exception(error, detail) {}
 };
 
 class ComErrorDomain final : public ara::core::ErrorDomain {
@@ -67,10 +66,8 @@ inline const ara::core::ErrorDomain& GetComErrorDomain() noexcept {
   return domain;
 }
 
-inline ara::core::ErrorCode MakeErrorCode(ComErrc code,
-                                          ara::core::ErrorDomain::SupportDataType supportData) noexcept {
-  return ara::core::ErrorCode(static_cast<ara::core::ErrorDomain::CodeType>(code), GetComErrorDomain(),
-                              supportData);
+inline ara::core::ErrorCode MakeErrorCode(ComErrc code, ara::core::ErrorDomain::SupportDataType supportData) noexcept {
+  return ara::core::ErrorCode(static_cast<ara::core::ErrorDomain::CodeType>(code), GetComErrorDomain(), supportData);
 }
 
 }  // namespace com

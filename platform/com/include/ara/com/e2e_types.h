@@ -12,11 +12,11 @@ namespace e2e {
 
 // The outcome of checking one protected sample.
 enum class E2EErrorCode : std::uint8_t {
-  kRepeated = 1,        // the same counter as the previous sample
-  kWrongSequence = 2,   // counter jumped further than allowed
-  kError = 3,           // checksum or length mismatch
-  kNotAvailable = 4,    // no sample received within the deadline
-  kNoNewData = 5,       // nothing new since the last check
+  kRepeated = 1,       // the same counter as the previous sample
+  kWrongSequence = 2,  // counter jumped further than allowed
+  kError = 3,          // checksum or length mismatch
+  kNotAvailable = 4,   // no sample received within the deadline
+  kNoNewData = 5,      // nothing new since the last check
 };
 
 // The data ids of the protected event (a list of unsigned 32-bit ids).

@@ -42,9 +42,9 @@ class Result {
   using value_type = T;
   using error_type = E;
 
-  Result(const T& value) : data_(std::in_place_index<0>, value) {}         // NOLINT: implicit on purpose
+  Result(const T& value) : data_(std::in_place_index<0>, value) {}        // NOLINT: implicit on purpose
   Result(T&& value) : data_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Result(const E& error) : data_(std::in_place_index<1>, error) {}         // NOLINT
+  Result(const E& error) : data_(std::in_place_index<1>, error) {}        // NOLINT
   Result(E&& error) : data_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   static Result FromValue(const T& value) { return Result(value); }
@@ -95,7 +95,7 @@ class Result<void, E> {
   using error_type = E;
 
   Result() noexcept = default;
-  Result(const E& error) : error_(error) {}         // NOLINT: implicit on purpose
+  Result(const E& error) : error_(error) {}        // NOLINT: implicit on purpose
   Result(E&& error) : error_(std::move(error)) {}  // NOLINT
 
   static Result FromValue() { return Result(); }

@@ -43,10 +43,9 @@ class LogStream final {
   // Appends a number in decimal. 8-bit integers print as numbers, not as
   // characters; floating-point values print in the shortest form that reads
   // back exactly.
-  template <typename T, typename std::enable_if_t<std::is_integral<T>::value &&
-                                                       !std::is_same<T, bool>::value &&
-                                                       !std::is_same<T, char>::value,
-                                                   int> = 0>
+  template <typename T,
+            typename std::enable_if_t<
+                std::is_integral<T>::value && !std::is_same<T, bool>::value && !std::is_same<T, char>::value, int> = 0>
   LogStream& operator<<(T value) {
     if (logger_ != nullptr) {
       if (std::is_signed<T>::value) {

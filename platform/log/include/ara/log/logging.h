@@ -20,8 +20,8 @@ namespace log {
 // A back end that cannot start (say, an unwritable directory) is reported on
 // standard error and left out; the others work. A second call is reported on
 // standard error and changes nothing. Never throws.
-void InitLogging(std::string appId, std::string appDescription, LogLevel appDefLogLevel,
-                 LogMode logMode, std::string directoryPath) noexcept;
+void InitLogging(std::string appId, std::string appDescription, LogLevel appDefLogLevel, LogMode logMode,
+                 std::string directoryPath) noexcept;
 
 // Returns the logger of context `ctxId`, creating it with `ctxDescription` and
 // `ctxDefLogLevel` on the first call for that id; later calls with the same id

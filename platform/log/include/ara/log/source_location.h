@@ -14,8 +14,7 @@ class SourceLocation final {
   // `SourceLocation::Current(__FILE__, __func__, __LINE__)`. The texts are not
   // copied: they must outlive every record made with the location (string
   // literals and `__func__` do). A null pointer reads as "".
-  static constexpr SourceLocation Current(const char* file, const char* function,
-                                          std::uint32_t line) noexcept {
+  static constexpr SourceLocation Current(const char* file, const char* function, std::uint32_t line) noexcept {
     return SourceLocation{file, function, line};
   }
 

@@ -46,10 +46,9 @@ class SkeletonAdapter {
   // Same, bound to a member function of `object`; virtual functions dispatch
   // to the most derived override. `object` must outlive this adapter.
   template <typename C>
-  void RegisterE2EErrorHandler(void (C::*handler)(e2e::E2EErrorCode, e2e::DataID, e2e::MessageCounter),
-                               C& object) {
-    RegisterE2EErrorHandler(E2EErrorCallback(
-        [handler, &object](e2e::E2EErrorCode code, e2e::DataID id, e2e::MessageCounter counter) {
+  void RegisterE2EErrorHandler(void (C::*handler)(e2e::E2EErrorCode, e2e::DataID, e2e::MessageCounter), C& object) {
+    RegisterE2EErrorHandler(
+        E2EErrorCallback([handler, &object](e2e::E2EErrorCode code, e2e::DataID id, e2e::MessageCounter counter) {
           (object.*handler)(code, std::move(id), counter);
         }));
   }

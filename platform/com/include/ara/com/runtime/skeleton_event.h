@@ -21,9 +21,8 @@ namespace runtime {
 // that owns the skeleton.
 class SkeletonEventBase {
  public:
-  SkeletonEventBase(SkeletonCommunication& skeleton, EntityId entityId,
-                    const ServiceIdentifierType& serviceIdentifier, const InstanceIdentifier& instance,
-                    const PayloadType& payloadType);
+  SkeletonEventBase(SkeletonCommunication& skeleton, EntityId entityId, const ServiceIdentifierType& serviceIdentifier,
+                    const InstanceIdentifier& instance, const PayloadType& payloadType);
   ~SkeletonEventBase();
   SkeletonEventBase(const SkeletonEventBase&) = delete;
   SkeletonEventBase& operator=(const SkeletonEventBase&) = delete;

@@ -62,8 +62,7 @@ class TestBinding {
   // How often `call` appears in the log.
   std::size_t CountCalls(const std::string& call) const;
   // Waits until `call` is in the log; false when `timeout` passed first.
-  bool WaitForCall(const std::string& call,
-                   std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+  bool WaitForCall(const std::string& call, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
 
   // From now on SetMethodThreadNumber returns false (true: accept again).
   void RefuseSetMethodThreadNumber(bool refuse = true);
