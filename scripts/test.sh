@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build and one with AddressSanitizer and
+# Checks the formatting of the hand-written code, then builds and runs every
+# test: a normal build and one with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests of the areas with threads (the
 # platform, the generated service, the wrappers and the application) under
 # ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
+bash "$root/scripts/check_format.sh"
 
 jobs=$(nproc)
 run() {
