@@ -1,6 +1,7 @@
 // The publish/subscribe and discovery contract, written once and run over
-// every binding: each pub_sub_contract_<binding>_test.cpp instantiates it
-// with a platform type whose object sets the binding up for one test.
+// every binding: discovery_contract_<binding>_test.cpp and
+// event_contract_<binding>_test.cpp instantiate its two suites with a
+// platform type whose object sets the binding up for one test.
 #ifndef TESTS_COM_PUB_SUB_CONTRACT_H_
 #define TESTS_COM_PUB_SUB_CONTRACT_H_
 
@@ -40,7 +41,14 @@ class PubSubContract : public ::testing::Test {
   const InstanceSpecifier anyPort_{"test/any/Port"};
 };
 
-TYPED_TEST_SUITE_P(PubSubContract);
+// Two suites of one fixture, discovery and events, so that each binding's
+// instantiation compiles as two translation units of half the size.
+template <typename Platform>
+class DiscoveryContract : public PubSubContract<Platform> {};
+template <typename Platform>
+class EventContract : public PubSubContract<Platform> {};
+TYPED_TEST_SUITE_P(DiscoveryContract);
+TYPED_TEST_SUITE_P(EventContract);
 
 // A blocking gate for handlers: the handler waits until the test opens it.
 class Gate {
@@ -69,7 +77,7 @@ class Gate {
   bool open_ = false;
 };
 
-TYPED_TEST_P(PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns) {
+TYPED_TEST_P(DiscoveryContract, FindHandlerHasRunBeforeStartFindServiceReturns) {
   Provider provider(this->service_, "1");
   FindRecorder recorder;
 
@@ -79,7 +87,7 @@ TYPED_TEST_P(PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns) {
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST_P(PubSubContract, FindHandlerRunsOnPlatformThread) {
+TYPED_TEST_P(DiscoveryContract, FindHandlerRunsOnPlatformThread) {
   Provider provider(this->service_, "1");
   std::thread::id handlerThread;
   const FindServiceHandle handle =
@@ -92,7 +100,7 @@ TYPED_TEST_P(PubSubContract, FindHandlerRunsOnPlatformThread) {
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST_P(PubSubContract, FindHandlerReportsEveryChangeOfTheOfferedInstances) {
+TYPED_TEST_P(DiscoveryContract, FindHandlerReportsEveryChangeOfTheOfferedInstances) {
   FindRecorder recorder;
   const FindServiceHandle handle = ProxyAdapter::StartFindService(recorder.Handler(), this->service_, this->anyPort_);
   EXPECT_EQ(recorder.Count(), 0u) << "nothing offered, nothing to report";
@@ -107,7 +115,7 @@ TYPED_TEST_P(PubSubContract, FindHandlerReportsEveryChangeOfTheOfferedInstances)
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST_P(PubSubContract, NoFindHandlerCallAfterStopFindServiceReturned) {
+TYPED_TEST_P(DiscoveryContract, NoFindHandlerCallAfterStopFindServiceReturned) {
   FindRecorder stopped;
   FindRecorder witness;
   const FindServiceHandle handle = ProxyAdapter::StartFindService(stopped.Handler(), this->service_, this->anyPort_);
@@ -122,7 +130,7 @@ TYPED_TEST_P(PubSubContract, NoFindHandlerCallAfterStopFindServiceReturned) {
   ProxyAdapter::StopFindService(witnessHandle);
 }
 
-TYPED_TEST_P(PubSubContract, StopFindServiceWaitsForTheRunningHandlerCall) {
+TYPED_TEST_P(DiscoveryContract, StopFindServiceWaitsForTheRunningHandlerCall) {
   Gate gate;
   std::atomic<bool> finished{false};
   const FindServiceHandle handle = ProxyAdapter::StartFindService(
@@ -145,7 +153,7 @@ TYPED_TEST_P(PubSubContract, StopFindServiceWaitsForTheRunningHandlerCall) {
   EXPECT_TRUE(finishedWhenStopReturned);
 }
 
-TYPED_TEST_P(PubSubContract, StopFindServiceFromInsideTheHandlerEndsTheSearch) {
+TYPED_TEST_P(DiscoveryContract, StopFindServiceFromInsideTheHandlerEndsTheSearch) {
   Provider first(this->service_, "1");
   std::atomic<int> calls{0};
   FindRecorder witness;
@@ -229,7 +237,7 @@ class BackgroundSearch {
   std::thread thread_;
 };
 
-TYPED_TEST_P(PubSubContract, AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches) {
+TYPED_TEST_P(DiscoveryContract, AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches) {
   // The flapping search's handler is slower than the changes: there is a new
   // report pending for it after each of its calls.
   const auto flapping = comtest::UniqueService();
@@ -259,7 +267,7 @@ TYPED_TEST_P(PubSubContract, AnInstanceChangingFasterThanAHandlerCallDoesNotHold
   EXPECT_THAT(recorder.Reports(), ::testing::Contains(ElementsAre("7")));
 }
 
-TYPED_TEST_P(PubSubContract, StartFindServiceReturnsWhileItsOwnInstancesKeepChanging) {
+TYPED_TEST_P(DiscoveryContract, StartFindServiceReturnsWhileItsOwnInstancesKeepChanging) {
   // One instance is always there, so the first report is never empty.
   Provider steady(this->service_, "1");
   Flapper flapper(this->service_, "2");
@@ -280,7 +288,7 @@ TYPED_TEST_P(PubSubContract, StartFindServiceReturnsWhileItsOwnInstancesKeepChan
   EXPECT_GE(calls.load(), 1);
 }
 
-TYPED_TEST_P(PubSubContract, SearchWithoutConfiguredSpecifierAcceptsEveryInstance) {
+TYPED_TEST_P(DiscoveryContract, SearchWithoutConfiguredSpecifierAcceptsEveryInstance) {
   Provider one(this->service_, "1");
   Provider three(this->service_, "3");
   FindRecorder recorder;
@@ -291,7 +299,7 @@ TYPED_TEST_P(PubSubContract, SearchWithoutConfiguredSpecifierAcceptsEveryInstanc
   ProxyAdapter::StopFindService(handle);
 }
 
-TYPED_TEST_P(PubSubContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder) {
+TYPED_TEST_P(EventContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder) {
   struct Case {
     std::size_t maxSampleCount;
     int sent;
@@ -319,7 +327,7 @@ TYPED_TEST_P(PubSubContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder) {
   }
 }
 
-TYPED_TEST_P(PubSubContract, GetNewSamplesHandsAtMostTheAskedNumber) {
+TYPED_TEST_P(EventContract, GetNewSamplesHandsAtMostTheAskedNumber) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.small.Subscribe(10);
@@ -338,7 +346,7 @@ TYPED_TEST_P(PubSubContract, GetNewSamplesHandsAtMostTheAskedNumber) {
   EXPECT_THAT(taken, ElementsAre(0, 1, 2, 3, 4));
 }
 
-TYPED_TEST_P(PubSubContract, ReceiveHandlerGetsEverySampleInOrder) {
+TYPED_TEST_P(EventContract, ReceiveHandlerGetsEverySampleInOrder) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.ReceiveWithHandler(200);
@@ -353,7 +361,7 @@ TYPED_TEST_P(PubSubContract, ReceiveHandlerGetsEverySampleInOrder) {
   EXPECT_EQ(sut.Received(), sent);
 }
 
-TYPED_TEST_P(PubSubContract, SubscriptionSurvivesAProviderRestart) {
+TYPED_TEST_P(EventContract, SubscriptionSurvivesAProviderRestart) {
   auto provider = std::make_unique<Provider>(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.ReceiveWithHandler(10);
@@ -369,7 +377,7 @@ TYPED_TEST_P(PubSubContract, SubscriptionSurvivesAProviderRestart) {
   EXPECT_TRUE(sut.small.IsSubscribed());
 }
 
-TYPED_TEST_P(PubSubContract, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned) {
+TYPED_TEST_P(EventContract, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   Consumer witness(this->service_, "1");
@@ -405,7 +413,7 @@ TYPED_TEST_P(PubSubContract, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturne
   EXPECT_EQ(calls.load(), callsWhenUnset);
 }
 
-TYPED_TEST_P(PubSubContract, NoReceiveHandlerCallAfterTheProxyEventIsGone) {
+TYPED_TEST_P(EventContract, NoReceiveHandlerCallAfterTheProxyEventIsGone) {
   Provider provider(this->service_, "1");
   Consumer witness(this->service_, "1");
   witness.ReceiveWithHandler(1000);
@@ -436,7 +444,7 @@ TYPED_TEST_P(PubSubContract, NoReceiveHandlerCallAfterTheProxyEventIsGone) {
   EXPECT_EQ(calls.load(), callsWhenGone);
 }
 
-TYPED_TEST_P(PubSubContract, ReceiveHandlerNeverRunsTwiceAtOnce) {
+TYPED_TEST_P(EventContract, ReceiveHandlerNeverRunsTwiceAtOnce) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   std::atomic<int> running{0};
@@ -470,7 +478,7 @@ TYPED_TEST_P(PubSubContract, ReceiveHandlerNeverRunsTwiceAtOnce) {
   EXPECT_EQ(mostAtOnce.load(), 1);
 }
 
-TYPED_TEST_P(PubSubContract, BusySubscriptionsTakeTurnsWithTheOthers) {
+TYPED_TEST_P(EventContract, BusySubscriptionsTakeTurnsWithTheOthers) {
   // More subscriptions than the platform has threads for receive handlers,
   // each sending itself the next sample from its handler: there is always a
   // sample waiting for every one of them.
@@ -502,7 +510,7 @@ TYPED_TEST_P(PubSubContract, BusySubscriptionsTakeTurnsWithTheOthers) {
   EXPECT_TRUE(received) << "busy subscriptions kept every platform thread";
 }
 
-TYPED_TEST_P(PubSubContract, BlockedReceiveHandlersDoNotStopDiscovery) {
+TYPED_TEST_P(EventContract, BlockedReceiveHandlersDoNotStopDiscovery) {
   // As many blocked receive handlers as the platform has threads for them.
   constexpr int kBlocked = 4;
   Provider provider(this->service_, "1");
@@ -540,7 +548,7 @@ TYPED_TEST_P(PubSubContract, BlockedReceiveHandlersDoNotStopDiscovery) {
   EXPECT_THAT(reportsWhileBlocked, ElementsAre(ElementsAre("7")));
 }
 
-TYPED_TEST_P(PubSubContract, EverySubscriberSharesTheOneSentRecord) {
+TYPED_TEST_P(EventContract, EverySubscriberSharesTheOneSentRecord) {
   Provider provider(this->service_, "1");
   Consumer first(this->service_, "1");
   Consumer second(this->service_, "1");
@@ -562,7 +570,7 @@ TYPED_TEST_P(PubSubContract, EverySubscriberSharesTheOneSentRecord) {
   EXPECT_EQ(keptByFirst->value, 7);
 }
 
-TYPED_TEST_P(PubSubContract, SendIsRefusedWhileTheInstanceIsNotOffered) {
+TYPED_TEST_P(EventContract, SendIsRefusedWhileTheInstanceIsNotOffered) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.small.Subscribe(10);
@@ -576,7 +584,7 @@ TYPED_TEST_P(PubSubContract, SendIsRefusedWhileTheInstanceIsNotOffered) {
   EXPECT_THAT(sut.Received(), IsEmpty());
 }
 
-TYPED_TEST_P(PubSubContract, AnEmptySampleIsIgnored) {
+TYPED_TEST_P(EventContract, AnEmptySampleIsIgnored) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
   sut.small.Subscribe(10);
@@ -588,7 +596,7 @@ TYPED_TEST_P(PubSubContract, AnEmptySampleIsIgnored) {
   EXPECT_THAT(sut.Received(), IsEmpty());
 }
 
-TYPED_TEST_P(PubSubContract, AllocateGivesADefaultRecord) {
+TYPED_TEST_P(EventContract, AllocateGivesADefaultRecord) {
   Provider provider(this->service_, "1");
 
   auto sample = provider.list.Allocate();
@@ -599,7 +607,7 @@ TYPED_TEST_P(PubSubContract, AllocateGivesADefaultRecord) {
   EXPECT_EQ(sample->scale, 0.0);
 }
 
-TYPED_TEST_P(PubSubContract, InitializeRefusesASecondRecordTypeOnOneEventId) {
+TYPED_TEST_P(EventContract, InitializeRefusesASecondRecordTypeOnOneEventId) {
   Provider provider(this->service_, "1");
   ara::com::runtime::SkeletonEvent<comtest::WithList> clash(provider.adapter.GetSkeleton(), comtest::kSmallEventId,
                                                             this->service_, ara::com::InstanceIdentifier("1"));
@@ -610,7 +618,7 @@ TYPED_TEST_P(PubSubContract, InitializeRefusesASecondRecordTypeOnOneEventId) {
   EXPECT_EQ(result.Error(), ara::com::ComErrc::kWrongPayloadType);
 }
 
-TYPED_TEST_P(PubSubContract, SamplesOfAnotherRecordTypeAreNotHandedOut) {
+TYPED_TEST_P(EventContract, SamplesOfAnotherRecordTypeAreNotHandedOut) {
   Provider provider(this->service_, "1");
   Consumer consumer(this->service_, "1");
   ara::com::runtime::ProxyEvent<comtest::Small> sut(consumer.adapter.GetProxy(), comtest::kListEventId,
@@ -625,7 +633,7 @@ TYPED_TEST_P(PubSubContract, SamplesOfAnotherRecordTypeAreNotHandedOut) {
   EXPECT_EQ(taken.Value(), 0u);
 }
 
-TYPED_TEST_P(PubSubContract, EventOperationsWithoutSubscriptionAreHarmless) {
+TYPED_TEST_P(EventContract, EventOperationsWithoutSubscriptionAreHarmless) {
   Consumer sut(this->service_, "1");
 
   sut.small.UnsetReceiveHandler();
@@ -640,7 +648,7 @@ TYPED_TEST_P(PubSubContract, EventOperationsWithoutSubscriptionAreHarmless) {
   EXPECT_EQ(refused.Error(), ara::com::ComErrc::kMaxSamplesExceeded);
 }
 
-TYPED_TEST_P(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
+TYPED_TEST_P(EventContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
   Provider provider(this->service_, "1");
   Consumer steady(this->service_, "1");
   steady.ReceiveWithHandler(5);
@@ -681,20 +689,23 @@ TYPED_TEST_P(PubSubContract, ConcurrentSendsSubscriptionsAndSearchesAreSafe) {
   }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(
-    PubSubContract, FindHandlerHasRunBeforeStartFindServiceReturns, FindHandlerRunsOnPlatformThread,
-    FindHandlerReportsEveryChangeOfTheOfferedInstances, NoFindHandlerCallAfterStopFindServiceReturned,
-    StopFindServiceWaitsForTheRunningHandlerCall, StopFindServiceFromInsideTheHandlerEndsTheSearch,
-    SearchWithoutConfiguredSpecifierAcceptsEveryInstance, SubscriptionKeepsTheNewestSamplesInArrivalOrder,
-    GetNewSamplesHandsAtMostTheAskedNumber, ReceiveHandlerGetsEverySampleInOrder, SubscriptionSurvivesAProviderRestart,
-    NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned, NoReceiveHandlerCallAfterTheProxyEventIsGone,
-    ReceiveHandlerNeverRunsTwiceAtOnce, BusySubscriptionsTakeTurnsWithTheOthers,
-    BlockedReceiveHandlersDoNotStopDiscovery, EverySubscriberSharesTheOneSentRecord,
-    SendIsRefusedWhileTheInstanceIsNotOffered, AnEmptySampleIsIgnored, AllocateGivesADefaultRecord,
-    InitializeRefusesASecondRecordTypeOnOneEventId, SamplesOfAnotherRecordTypeAreNotHandedOut,
-    EventOperationsWithoutSubscriptionAreHarmless, ConcurrentSendsSubscriptionsAndSearchesAreSafe,
-    AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches,
-    StartFindServiceReturnsWhileItsOwnInstancesKeepChanging);
+REGISTER_TYPED_TEST_SUITE_P(DiscoveryContract, FindHandlerHasRunBeforeStartFindServiceReturns,
+                            FindHandlerRunsOnPlatformThread, FindHandlerReportsEveryChangeOfTheOfferedInstances,
+                            NoFindHandlerCallAfterStopFindServiceReturned, StopFindServiceWaitsForTheRunningHandlerCall,
+                            StopFindServiceFromInsideTheHandlerEndsTheSearch,
+                            AnInstanceChangingFasterThanAHandlerCallDoesNotHoldUpOtherSearches,
+                            StartFindServiceReturnsWhileItsOwnInstancesKeepChanging,
+                            SearchWithoutConfiguredSpecifierAcceptsEveryInstance);
+REGISTER_TYPED_TEST_SUITE_P(EventContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder,
+                            GetNewSamplesHandsAtMostTheAskedNumber, ReceiveHandlerGetsEverySampleInOrder,
+                            SubscriptionSurvivesAProviderRestart, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned,
+                            NoReceiveHandlerCallAfterTheProxyEventIsGone, ReceiveHandlerNeverRunsTwiceAtOnce,
+                            BusySubscriptionsTakeTurnsWithTheOthers, BlockedReceiveHandlersDoNotStopDiscovery,
+                            EverySubscriberSharesTheOneSentRecord, SendIsRefusedWhileTheInstanceIsNotOffered,
+                            AnEmptySampleIsIgnored, AllocateGivesADefaultRecord,
+                            InitializeRefusesASecondRecordTypeOnOneEventId, SamplesOfAnotherRecordTypeAreNotHandedOut,
+                            EventOperationsWithoutSubscriptionAreHarmless,
+                            ConcurrentSendsSubscriptionsAndSearchesAreSafe);
 
 }  // namespace contract
 

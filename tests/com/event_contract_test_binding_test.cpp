@@ -1,4 +1,4 @@
-// The contract over the test binding, which takes over every instance while
+// The event half of the contract over the test binding, which takes over every instance while
 // it exists.
 #include "ara/com/testing/test_binding.h"
 #include "pub_sub_contract.h"
@@ -9,6 +9,6 @@ struct TestBindingPlatform {
   ara::com::testing::TestBinding binding;
 };
 
-INSTANTIATE_TYPED_TEST_SUITE_P(TestBinding, PubSubContract, TestBindingPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(TestBinding, EventContract, TestBindingPlatform);
 
 }  // namespace contract

@@ -1,4 +1,4 @@
-// The contract over the in-process binding, as this test program's
+// The discovery half of the contract over the in-process binding, as this test program's
 // configuration file selects it.
 #include "pub_sub_contract.h"
 
@@ -6,7 +6,7 @@ namespace contract {
 
 struct InProcessPlatform {};
 
-INSTANTIATE_TYPED_TEST_SUITE_P(InProcess, PubSubContract, InProcessPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(InProcess, DiscoveryContract, InProcessPlatform);
 
 // Not a matter of the binding: the handlers run on the runtime's threads.
 TEST(HandlerExceptions, AnExceptionFromAHandlerEndsTheProcess) {
