@@ -11,6 +11,7 @@
 
 #include "ara/com/com_error_domain.h"
 #include "ara/com/runtime/binding.h"
+#include "binding_parts.h"
 
 namespace ara {
 namespace com {
@@ -159,29 +160,17 @@ class InProcessBinding final : public Binding, public std::enable_shared_from_th
   std::uint64_t lastWatchId_ = 0;
 };
 
-class InProcessWatch final : public DiscoveryWatch {
- public:
-  InProcessWatch(std::shared_ptr<InProcessBinding> owner, std::uint64_t id) : owner_(std::move(owner)), id_(id) {}
-  ~InProcessWatch() override { owner_->EndWatch(id_); }
-
- private:
-  std::shared_ptr<InProcessBinding> owner_;
-  std::uint64_t id_;
-};
-
 class InProcessSkeleton final : public SkeletonBinding {
  public:
   InProcessSkeleton(std::shared_ptr<InProcessBinding> owner, InProcessBinding::Key key)
       : owner_(std::move(owner)), key_(std::move(key)) {}
   ~InProcessSkeleton() override { owner_->StopOffer(key_, this); }
 
-  // The interface has no methods in practice; the numbers are kept but no
-  // method-call thread is ever started.
   std::uint16_t GetMethodThreadNumber(std::uint16_t requested) override {
-    return requested != 0 ? requested : std::uint16_t{1};
+    return internal::MethodThreadNumber(requested);
   }
   bool SetMethodThreadNumber(std::uint16_t number, std::uint16_t queueSize) override {
-    return number != 0 && queueSize != 0;
+    return internal::AcceptsMethodThreadSetting(number, queueSize);
   }
   ara::core::Result<void> InitializeEvent(EntityId event, const PayloadType& type) override {
     return owner_->Initialize(key_, event, type);
@@ -257,7 +246,7 @@ std::unique_ptr<DiscoveryWatch> InProcessBinding::WatchService(const ServiceIden
   const std::uint64_t id = ++lastWatchId_;
   onChange(offerOrder_[name]);
   watches_.push_back(WatchEntry{id, name, std::move(onChange)});
-  return std::make_unique<InProcessWatch>(shared_from_this(), id);
+  return std::make_unique<internal::OwnedWatch<InProcessBinding>>(shared_from_this(), id);
 }
 
 const BindingRegistrar registrar(kInProcessBindingName, [] { return MakeInProcessBinding(); });

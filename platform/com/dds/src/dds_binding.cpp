@@ -22,6 +22,7 @@
 #include "ara/com/com_error_domain.h"
 #include "ara/com/dds/wire_type.h"
 #include "ara/com/runtime/binding.h"
+#include "binding_parts.h"
 #include "com_log.h"
 #include "offer.h"
 
@@ -58,6 +59,15 @@ ara::core::ErrorCode Failure() { return MakeErrorCode(ComErrc::kNetworkBindingFa
 std::string Reason(dds_return_t code) { return dds_strretcode(code); }
 
 std::string TopicName(const std::string& service, EntityId event) { return service + "/" + std::to_string(event); }
+
+// The wire type of `type`; nullptr, logged, when the record cannot travel on `topic`.
+const WireType* WireOf(const PayloadType& type, const std::string& topic) {
+  const WireType* wire = FindWireType(type.Id());
+  if (wire == nullptr) {
+    ComLogger().LogError(ARA_COM_HERE) << "dds: record type " << type.Name() << " of " << topic << " has no wire type";
+  }
+  return wire;
+}
 
 // Texts that go into Cyclone's XML as they stand.
 bool PlainText(const std::string& text) {
@@ -534,13 +544,12 @@ ara::core::Result<dds_entity_t> DdsBinding::PartitionLocked(std::map<std::string
 
 ara::core::Result<dds_entity_t> DdsBinding::CreateWriter(const InstanceKey& key, EntityId event,
                                                          const PayloadType& type) {
-  const WireType* wire = FindWireType(type.Id());
   const std::string name = TopicName(key.first, event);
-  std::lock_guard<std::mutex> lock(mutex_);
+  const WireType* wire = WireOf(type, name);
   if (wire == nullptr) {
-    LogLocked("record type " + std::string(type.Name()) + " of " + name + " has no wire type");
     return Failure();
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   auto known = eventTypes_.emplace(EventKey(key.first, key.second, event), type.Id()).first;
   if (known->second != type.Id()) {
     return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
@@ -568,13 +577,12 @@ ara::core::Result<dds_entity_t> DdsBinding::CreateWriter(const InstanceKey& key,
 
 ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId event, const PayloadType& type,
                                               std::size_t maxSampleCount, std::shared_ptr<SampleReceiver> receiver) {
-  const WireType* wire = FindWireType(type.Id());
   const std::string name = TopicName(key.first, event);
-  std::lock_guard<std::mutex> lock(mutex_);
+  const WireType* wire = WireOf(type, name);
   if (wire == nullptr) {
-    LogLocked("record type " + std::string(type.Name()) + " of " + name + " has no wire type");
     return Failure();
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!running_) {
     return Failure();
   }
@@ -656,16 +664,6 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
   }
 }
 
-class DdsWatch final : public DiscoveryWatch {
- public:
-  DdsWatch(std::shared_ptr<DdsBinding> owner, std::uint64_t id) : owner_(std::move(owner)), id_(id) {}
-  ~DdsWatch() override { owner_->EndWatch(id_); }
-
- private:
-  std::shared_ptr<DdsBinding> owner_;
-  std::uint64_t id_;
-};
-
 class DdsSkeleton final : public SkeletonBinding {
  public:
   DdsSkeleton(std::shared_ptr<DdsBinding> owner, InstanceKey key) : owner_(std::move(owner)), key_(std::move(key)) {}
@@ -676,13 +674,11 @@ class DdsSkeleton final : public SkeletonBinding {
     }
   }
 
-  // The interface has no methods in practice; the numbers are kept but no
-  // method-call thread is ever started.
   std::uint16_t GetMethodThreadNumber(std::uint16_t requested) override {
-    return requested != 0 ? requested : std::uint16_t{1};
+    return internal::MethodThreadNumber(requested);
   }
   bool SetMethodThreadNumber(std::uint16_t number, std::uint16_t queueSize) override {
-    return number != 0 && queueSize != 0;
+    return internal::AcceptsMethodThreadSetting(number, queueSize);
   }
   ara::core::Result<void> InitializeEvent(EntityId event, const PayloadType& type) override {
     (void)type.CountFields();
@@ -808,7 +804,7 @@ std::unique_ptr<DiscoveryWatch> DdsBinding::WatchService(const ServiceIdentifier
   const std::uint64_t id = ++lastWatchId_;
   onChange(offered_[name]);
   watches_.push_back(WatchEntry{id, name, std::move(onChange)});
-  return std::make_unique<DdsWatch>(shared_from_this(), id);
+  return std::make_unique<internal::OwnedWatch<DdsBinding>>(shared_from_this(), id);
 }
 
 const runtime::BindingRegistrar registrar(runtime::kDdsBindingName, [] { return std::make_shared<DdsBinding>(); });
