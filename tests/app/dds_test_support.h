@@ -78,8 +78,11 @@ inline std::vector<std::string> CsvLineWith(const std::filesystem::path& directo
   return found;
 }
 
-// Cyclone DDS on loopback only, without multicast, as DEPENDENCIES.md gives
-// it: what a Cyclone DDS program of another supplier gets in CYCLONEDDS_URI.
+// Cyclone DDS on loopback only, without multicast: what a Cyclone DDS program
+// of another supplier gets in CYCLONEDDS_URI. By default Cyclone would take
+// the first non-loopback interface and discover by multicast; and with
+// ParticipantIndex auto its default maximum allows only 10 processes per
+// host, too few for tests running side by side.
 inline std::string LoopbackCycloneConfiguration() {
   return "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
          "<AllowMulticast>false</AllowMulticast></General>"
