@@ -1,8 +1,8 @@
 """Emitter of the wire types of the "dds" binding: an IDL description of every record
 (generated/idl/<Service>.idl, the documented wire format), the conversions between each
 record and the C struct idlc makes of it with a registrar that hands them to
-ara::com::dds at static initialisation, and the library target dpc_wire, which
-dpc_service links whole so that every program of the service has the wire types.
+ara::com::dds at static initialisation, the library target dpc_wire and the target
+dpc_service_dds, which programs of the service link to have the binding and the wire types.
 
 IDL mapping: namespaces become modules, records become @final structs with their
 fields in enumerate order and under the same names, scalar aliases become the IDL
@@ -453,18 +453,25 @@ def _cmake(model: Model, paths: Dict[str, str]) -> str:
     idl = paths["idl"][len(OUTPUT_DIR) + 1:]
     source = paths["source"][len(OUTPUT_DIR) + 1:]
     return (f"# The wire types of the \"dds\" binding: idlc's C types of the IDL description, and the\n"
-            f"# conversions to and from the records, registered at static initialisation. dpc_service\n"
-            f"# links the whole archive, or the linker would drop the unreferenced registrar.\n"
+            f"# conversions to and from the records, registered at static initialisation.\n"
             f"idlc_generate(TARGET dpc_idl FILES ${{CMAKE_CURRENT_SOURCE_DIR}}/{idl} FEATURES case-sensitive)\n"
+            f"# idlc's C types for C++ code that reads them (the conversions, tests): their headers and\n"
+            f"# Cyclone's, without idlc's sources, which dpc_wire alone compiles.\n"
+            f"add_library(dpc_wire_types INTERFACE)\n"
+            f"target_include_directories(dpc_wire_types INTERFACE $<TARGET_PROPERTY:dpc_idl,INTERFACE_INCLUDE_DIRECTORIES>)\n"
+            f"target_link_libraries(dpc_wire_types INTERFACE dpc_types CycloneDDS::ddsc)\n"
             f"add_library(dpc_wire STATIC\n"
             f"  {source}\n"
             f")\n"
-            f"target_include_directories(dpc_wire PUBLIC $<TARGET_PROPERTY:dpc_idl,INTERFACE_INCLUDE_DIRECTORIES>)\n"
             f"target_link_libraries(dpc_wire\n"
-            f"  PUBLIC dpc_types ara_com CycloneDDS::ddsc  # ara_com brings the binding and its wire-type table\n"
-            f"  PRIVATE dpc_idl\n"
-            f")\n"
-            f"target_link_libraries(dpc_service PUBLIC \"$<LINK_LIBRARY:WHOLE_ARCHIVE,dpc_wire>\")\n")
+            f"  PUBLIC dpc_types\n"
+            f"  PRIVATE dpc_idl dpc_wire_types ara_com_dds_binding  # wire types are of no use without the binding\n"
+            f")\n\n"
+            f"# {model.service.name} over the \"dds\" binding: a program that talks to other processes links\n"
+            f"# this (libraries link dpc_service alone). The registrar is linked whole, as the binding is.\n"
+            f"add_library(dpc_service_dds INTERFACE)\n"
+            f"target_link_libraries(dpc_service_dds INTERFACE dpc_service ara_com_dds_binding)\n"
+            f"dpc_link_registrars(dpc_service_dds dpc_wire)\n")
 
 
 def emit(model: Model) -> Emission:
