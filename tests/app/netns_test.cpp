@@ -30,7 +30,6 @@
 #include "dds_test_support.h"
 #include "peer_messages.h"
 #include "test_support/child_process.h"
-#include "test_support/files.h"
 #include "test_support/wait_until.h"
 #include "wrapper_test_support.h"
 
@@ -204,21 +203,8 @@ std::vector<UdpSocket> UdpSocketsOf(pid_t pid) {
 // The target id of each complete line of dpc_sm's CSV file in `directory`, in order.
 std::vector<std::string> CsvTargetIds(const std::filesystem::path& directory) {
   std::vector<std::string> ids;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    if (entry.path().filename().string().rfind("SMLogFile", 0) != 0) {
-      continue;
-    }
-    std::string csv = test_support::ReadFile(entry.path());
-    std::istringstream lines(csv.substr(0, csv.find_last_of('\n') + 1));
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      std::string field;
-      for (std::size_t column = 0; column <= peer_messages::kCsvTargetId && std::getline(fields, field, ',');) {
-        ++column;
-      }
-      ids.push_back(field);
-    }
+  for (const auto& values : dds_test::CsvLines(directory)) {
+    ids.push_back(values[peer_messages::kCsvTargetId]);
   }
   return ids;
 }
