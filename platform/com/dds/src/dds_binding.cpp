@@ -25,6 +25,7 @@
 #include "binding_parts.h"
 #include "com_log.h"
 #include "offer.h"
+#include "socket_guard.h"
 
 namespace ara {
 namespace com {
@@ -323,8 +324,10 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
   const dds_domainid_t domainId = settings.domainId;
   dds_set_log_sink(&OnCycloneLog, nullptr);
   const char* uri = std::getenv("CYCLONEDDS_URI");
+  const bool ownConfiguration = uri == nullptr || *uri == '\0';
+  SocketGuard guard;  // notes the sockets before Cyclone opens the domain's
   dds_entity_t domain = 0;
-  if (uri == nullptr || *uri == '\0') {
+  if (ownConfiguration) {
     std::string xml;
     std::string fault;
     if (!CycloneXml(settings, xml, fault)) {
@@ -354,6 +357,10 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
     const dds_return_t code = participant_;
     participant_ = 0;
     return fail("cannot create a participant", code);
+  }
+  // Only loopback and the peers reach Cyclone; an operator's CYCLONEDDS_URI rules alone.
+  if (const std::string fault = ownConfiguration ? guard.Restrict(domainId, settings.peers) : ""; !fault.empty()) {
+    return fail("cannot restrict what its sockets accept: " + fault, DDS_RETCODE_ERROR);
   }
   const dds_entity_t topic = dds_create_topic(participant_, &ara_com_dds_Offer_desc, kOfferTopicName, nullptr, nullptr);
   if (topic < 0) {
