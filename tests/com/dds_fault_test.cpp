@@ -11,6 +11,7 @@
 #include "ara/com/com_error_domain.h"
 #include "ara/log/testing/capturing_sink.h"
 #include "com_test_support.h"
+#include "dds_test_domain.h"
 #include "dds_test_types.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST(DdsFaults, SubscribeRefusesARecordWithoutWireType) {
 class ForeignWriter {
  public:
   ForeignWriter(const std::string& topicName, const std::string& partition) {
-    participant_ = dds_create_participant(DDS_TEST_DOMAIN, nullptr, nullptr);
+    participant_ = dds_create_participant(comtest::DdsTestDomain(), nullptr, nullptr);
     const dds_entity_t topic = dds_create_topic(participant_, &descriptor_, topicName.c_str(), nullptr, nullptr);
     dds_qos_t* qos = dds_create_qos();
     dds_qset_partition1(qos, partition.c_str());
