@@ -9,6 +9,7 @@
 // its skeleton and proxy, and its registration.
 #include <dds/dds.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "event_writer.h"
 #include "offers.h"
 #include "participant.h"
+#include "qos.h"
 
 namespace ara {
 namespace com {
@@ -88,7 +90,8 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
   void Unsubscribe(const InstanceKey& key, EntityId event, const SampleReceiver& receiver);
 
  private:
-  using ReaderKey = std::tuple<std::string, std::string, EntityId, std::type_index>;
+  // Service, instance, event, record type and the reader's depth.
+  using ReaderKey = std::tuple<std::string, std::string, EntityId, std::type_index, std::int32_t>;
 
   const std::shared_ptr<Offers> offers_ = std::make_shared<Offers>();
 
@@ -180,9 +183,16 @@ ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId e
   if (!running_) {
     return Failure();
   }
-  const ReaderKey readerKey(key.first, key.second, event, type.Id());
-  auto found = readers_.find(readerKey);
-  if (found == readers_.end()) {
+  // The shallowest reader at least as deep as asked serves, else one of this
+  // depth of its own: never less than the subscription's depth, and no
+  // sample reaches one subscription through two readers.
+  const ReaderKey readerKey(key.first, key.second, event, type.Id(), EventReaderDepth(maxSampleCount));
+  auto found = readers_.lower_bound(readerKey);
+  const auto sameEvent = [&readerKey](const ReaderKey& other) {
+    return std::get<0>(other) == std::get<0>(readerKey) && std::get<1>(other) == std::get<1>(readerKey) &&
+           std::get<2>(other) == std::get<2>(readerKey) && std::get<3>(other) == std::get<3>(readerKey);
+  };
+  if (found == readers_.end() || !sameEvent(found->first)) {
     auto created = std::make_shared<ReaderEntry>();
     created->what = name + " in partition \"" + key.second + "\"";
     created->wire = wire;
@@ -200,7 +210,7 @@ ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId e
       return reader.Error();
     }
     created->reader = reader.Value();
-    found = readers_.emplace(readerKey, std::move(created)).first;
+    found = readers_.emplace_hint(found, readerKey, std::move(created));
   }
   found->second->Add(std::move(receiver));
   return {};

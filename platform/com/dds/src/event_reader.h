@@ -23,8 +23,9 @@ namespace dds {
 using Receivers = std::vector<std::shared_ptr<runtime::SampleReceiver>>;
 
 // One DDS reader of one event of one instance in this process, shared by
-// every local subscription of that record type: a sample is converted once
-// and the one record handed to every subscription. Its listeners (Cyclone's
+// the local subscriptions of that record type that its depth serves (at
+// least the depth each asks): a sample is converted once per reader and the
+// one record handed to every subscription of the reader. Its listeners (Cyclone's
 // thread, or the writing thread for a writer in this process) take the
 // samples, convert them and hand them to the receivers, which queue them; the
 // runtime's receive threads run the handlers.

@@ -50,8 +50,7 @@ class Offers final : public std::enable_shared_from_this<Offers> {
 
   // Reports the instances of `service` offered now, at once and on every
   // change, until the returned watch is destroyed.
-  std::unique_ptr<runtime::DiscoveryWatch> WatchService(const std::string& service,
-                                                        runtime::InstancesChanged onChange);
+  std::unique_ptr<runtime::DiscoveryWatch> WatchService(const std::string& service, runtime::InstancesChanged onChange);
   void EndWatch(std::uint64_t id) {
     std::lock_guard<std::mutex> lock(discoveryMutex_);
     watches_.erase(std::remove_if(watches_.begin(), watches_.end(),
