@@ -81,7 +81,8 @@ TEST_F(LogLimiterTest, KindsAreCountedApartAndKeepTheirLevel) {
 
   EXPECT_THAT(sut_.Admit(LogLevel::kInfo, "c"),
               ElementsAre(Line{LogLevel::kWarn, "a 1 (1 more like this in the last 10 s)"},
-                          Line{LogLevel::kError, "b 1 (2 more like this in the last 10 s)"}, Line{LogLevel::kInfo, "c"}));
+                          Line{LogLevel::kError, "b 1 (2 more like this in the last 10 s)"},
+                          Line{LogLevel::kInfo, "c"}));
 }
 
 TEST_F(LogLimiterTest, ReportsThatAllDifferPassAFixedNumberOfLinesPerWindow) {

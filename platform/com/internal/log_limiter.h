@@ -17,10 +17,10 @@ namespace com {
 namespace internal {
 
 // Reports are grouped into kinds: the text with every number (a word that starts with a digit, or a hexadecimal one
-// that holds one: addresses, ports, identifiers) read as one placeholder. The first report of a kind passes whole; later ones of that kind are
-// counted, and once the kind's window has passed, the next report of any kind brings one summary line,
-// "<first report> (N more like this in the last 10 s)". A kind with nothing counted in its window is forgotten,
-// so its next report passes whole again.
+// that holds one: addresses, ports, identifiers) read as one placeholder. The first report of a kind passes whole;
+// later ones of that kind are counted, and once the kind's window has passed, the next report of any kind brings one
+// summary line, "<first report> (N more like this in the last 10 s)". A kind with nothing counted in its window is
+// forgotten, so its next report passes whole again.
 //
 // Bounded whatever the reports say: at most `kinds` kinds are followed at once, each keeping at most
 // `textLength` characters, and at most `firstReports` whole reports of new kinds pass per window (all kinds

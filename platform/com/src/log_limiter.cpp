@@ -62,7 +62,8 @@ void LogLimiter::Expire(Clock::time_point now, std::vector<Line>& lines) {
     } else if (it->more == 0) {
       it = kinds_.erase(it);
     } else {
-      lines.push_back({it->level, it->first + " (" + std::to_string(it->more) + " more like this" + InTheLastWindow() + ")"});
+      lines.push_back(
+          {it->level, it->first + " (" + std::to_string(it->more) + " more like this" + InTheLastWindow() + ")"});
       it->since = now;
       it->more = 0;
       ++it;
