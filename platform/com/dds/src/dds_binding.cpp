@@ -24,7 +24,9 @@
 #include "ara/com/runtime/binding.h"
 #include "binding_parts.h"
 #include "com_log.h"
+#include "log_limiter.h"
 #include "offer.h"
+#include "participant_index.h"
 
 namespace ara {
 namespace com {
@@ -51,7 +53,6 @@ constexpr dds_duration_t kOfferLease = DDS_SECS(1);
 constexpr std::int32_t kWriterDepth = 16;
 // Far above any subscription's needs; the runtime's queue bounds each one.
 constexpr std::int32_t kMaxReaderDepth = 10000;
-constexpr int kMaxAutoParticipantIndex = 100;
 constexpr std::size_t kTakeBatch = 16;
 
 ara::core::ErrorCode Failure() { return MakeErrorCode(ComErrc::kNetworkBindingFailure, 0); }
@@ -104,7 +105,7 @@ bool CycloneXml(const BindingSettings& settings, std::string& xml, std::string& 
   xml +=
       "</Interfaces><AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto"
       "</ParticipantIndex><MaxAutoParticipantIndex>" +
-      std::to_string(kMaxAutoParticipantIndex) + "</MaxAutoParticipantIndex><Peers>";
+      std::to_string(MaxAutoParticipantIndex(settings.domainId)) + "</MaxAutoParticipantIndex><Peers>";
   for (const std::string& each : peers) {
     if (!IsAddress(each)) {
       fault = "peer \"" + each + "\" of " + settings.source + " is not an IP address";
@@ -112,7 +113,8 @@ bool CycloneXml(const BindingSettings& settings, std::string& xml, std::string& 
     }
     xml += "<Peer address=\"" + each + "\"/>";
   }
-  xml += "</Peers><LeaseDuration>1 s</LeaseDuration></Discovery>";
+  xml += "</Peers><LeaseDuration>1 s</LeaseDuration></Discovery><Internal><MaxSampleSize>" +
+         std::to_string(settings.maxSampleSize) + " B</MaxSampleSize></Internal>";
   return true;
 }
 
@@ -208,34 +210,33 @@ void OnSampleLost(dds_entity_t /*reader*/, const dds_sample_lost_status_t status
   static_cast<ReaderEntry*>(arg)->LogOnce("lost or not decodable (" + std::to_string(status.total_count) + " so far)");
 }
 
-// Cyclone's own warnings and errors go to our log instead of standard error.
+// Cyclone's own warnings and errors go to our log instead of standard error,
+// summarised: most of them (malformed or over-size datagrams, writes to a peer
+// that cannot be reached, samples that do not decode) are what other processes
+// or hosts cause, and one that keeps causing them must not flood the log.
 // Cyclone checks every received sample against the reader's type before it
 // stores it and reports each one it drops ("deserialization <topic/type>
-// failed"); such reports become one error record per topic or type, since a
-// peer that keeps sending them must not flood the log.
+// failed"); such reports become error records naming the topic or type.
 void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
   std::string message(data->message, data->size);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
     message.pop_back();
   }
+  ara::log::LogLevel level = ara::log::LogLevel::kWarn;
+  std::string text = "dds: " + message;
   const std::string marker = "deserialization ";
   const std::size_t at = message.find(marker);
-  if (at == std::string::npos) {
-    ComLogger().LogWarn(ARA_COM_HERE) << "dds: " << message;
-    return;
+  if (at != std::string::npos) {
+    const std::size_t start = at + marker.size();
+    level = ara::log::LogLevel::kError;
+    text = "dds: samples of " + message.substr(start, message.find(' ', start) - start) +
+           " dropped: they do not decode as that type (" + message + ")";
   }
-  const std::size_t start = at + marker.size();
-  const std::string what = message.substr(start, message.find(' ', start) - start);
-  static std::mutex mutex;
-  static auto* reported = new std::set<std::string>();  // never destroyed: Cyclone may log during exit
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!reported->insert(what).second) {
-      return;
-    }
+  // Never destroyed: Cyclone may log during exit.
+  static auto* limiter = new internal::LogLimiter(internal::LogLimiter::Limits{});
+  for (const internal::LogLimiter::Line& line : limiter->Admit(level, text)) {
+    ComLogger().WithLevel(line.level, ARA_COM_HERE) << line.text;
   }
-  ComLogger().LogError(ARA_COM_HERE) << "dds: samples of " << what << " dropped: they do not decode as that type ("
-                                     << message << "; reported once)";
 }
 
 struct WatchEntry {
