@@ -6,8 +6,7 @@
  *
  * Usage: com_dds_raw_writer DOMAIN_ID TOPIC PARTITION BIG_ITEMS
  * The Cyclone configuration comes from CYCLONEDDS_URI (it must allow the
- * over-size samples). Ends on SIGTERM or SIGINT. */
-#include <signal.h>
+ * over-size samples). Runs until it is killed. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,13 +14,6 @@
 
 #include "dds/dds.h"
 #include "dds_test_types.h"
-
-static volatile sig_atomic_t stopRequested = 0;
-
-static void RequestStop(int signal_number) {
-  (void)signal_number;
-  stopRequested = 1;
-}
 
 static void Check(dds_return_t rc, const char* what) {
   if (rc < 0) {
@@ -40,8 +32,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: com_dds_raw_writer DOMAIN_ID TOPIC PARTITION BIG_ITEMS\n");
     return 2;
   }
-  signal(SIGTERM, RequestStop);
-  signal(SIGINT, RequestStop);
   const dds_entity_t participant = dds_create_participant((dds_domainid_t)strtoul(argv[1], NULL, 10), NULL, NULL);
   Check(participant, "create participant");
   const dds_entity_t topic = dds_create_topic(participant, &comtest_WithList_desc, argv[2], NULL, NULL);
@@ -59,7 +49,7 @@ int main(int argc, char** argv) {
 
   dds_publication_matched_status_t matched;
   memset(&matched, 0, sizeof matched);
-  while (!stopRequested && matched.current_count == 0) {
+  while (matched.current_count == 0) {
     Check(dds_get_publication_matched_status(writer, &matched), "matched status");
     Pause(10);
   }
@@ -69,7 +59,7 @@ int main(int argc, char** argv) {
   comtest_WithList big = {1, {bigItems, bigItems, items, false}, 0.0};
   comtest_Small one = {0, 0};
   comtest_WithList small = {2, {1, 1, &one, false}, 0.0};
-  for (uint32_t counter = 1; !stopRequested; ++counter) {
+  for (uint32_t counter = 1;; ++counter) {
     if (counter % 5 == 0) {
       Check(dds_write(writer, &big), "write big");
       printf("big\n");
@@ -79,7 +69,4 @@ int main(int argc, char** argv) {
     Check(dds_write(writer, &small), "write small");
     Pause(20);
   }
-  free(items);
-  Check(dds_delete(participant), "delete participant");
-  return 0;
 }
