@@ -19,6 +19,7 @@
 #include "dds_test_support.h"
 #include "peer_messages.h"
 #include "test_support/child_process.h"
+#include "test_support/dds_domain.h"
 #include "test_support/files.h"
 #include "test_support/wait_until.h"
 #include "wrapper_test_support.h"
@@ -47,6 +48,23 @@ bool CountsUpByOne(const std::vector<int>& counters) {
 }
 
 class DdsProcessTest : public dds_test::DdsChildProcessTest {};
+
+// Resident memory of process `pid` (VmRSS), in KiB; 0 when it cannot be read.
+long ResidentKiB(pid_t pid) {
+  std::istringstream status(test_support::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::atol(line.c_str() + 6);
+    }
+  }
+  return 0;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 TEST_F(DdsProcessTest, DpcSmDecidesOnAPeersMessagesAndLogsThemInItsCsv) {
   const dpc::SM4Decision expected = DecisionFor(peer_messages::Decision(), peer_messages::Ego());
@@ -141,6 +159,65 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
   })) << "no CSV line shows the client's decision message";
   EXPECT_EQ(line[peer_messages::kCsvOptAction], "4");
   EXPECT_EQ(line[peer_messages::kCsvOptActionInput], "4");
+}
+
+TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
+  // The peer may send samples of 8 MB; dpc_sm keeps the default limit of 1 MiB.
+  const auto peerDeployment = Dir() / "peer_deployment.json";
+  WriteDeployment(peerDeployment,
+                  "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + ", \"maxSampleSize\": 268435456}}");
+  auto& sm = StartInDirectory("dpc_sm", {DPC_SM_PATH});
+  auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", "8000000"},
+                                            peerDeployment));
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty();
+  })) << "dpc_sm never received the peer's decision message"
+      << peer.Errors();
+  const long before = ResidentKiB(sm.Pid());
+
+  // Five over-size samples (40 MB), interleaved with fifty good ones. Making and sending 8 MB takes the peer a
+  // while on a loaded host or under a sanitizer: a generous deadline.
+  ASSERT_TRUE(test_support::WaitUntil([&] { return CountOf(peer.Output(), "sent an over-size decision") >= 5; },
+                                      std::chrono::seconds(60)))
+      << peer.Output() << peer.Errors();
+  const long after = ResidentKiB(sm.Pid());
+  const double sentAll = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+
+  // Good samples sent after them still arrive: a CSV line made later shows the good decision.
+  std::vector<std::string> line;
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    line = CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151");
+    return !line.empty() && std::atof(line[0].c_str()) > sentAll;
+  })) << "no good decision reached dpc_sm after the over-size ones";
+  EXPECT_THAT(CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId,
+                          std::to_string(peer_messages::kOversizeTargetId)),
+              ::testing::IsEmpty())
+      << "an over-size sample reached the application";
+  EXPECT_GT(before, 0);
+  // Dropped on receipt, they cost next to nothing; storing even one would take 16 MB (its wire form and its record),
+  // and dpc_sm's queues would keep several.
+  EXPECT_LT(after - before, 16L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
+  // Cyclone reports the drops; the log summarises them.
+  const std::string log = sm.Output() + sm.Errors();
+  EXPECT_GE(CountOf(log, "oversize"), 1U) << log;
+  EXPECT_LE(CountOf(log, "oversize"), 3U) << log;
+}
+
+TEST_F(DdsProcessTest, TheHighestDomainIdWorksWithoutPortErrors) {
+  // Participant indexes past 62 would give ports past 65535 in domain 232.
+  const test_support::DdsDomain highest(232);
+  const auto deployment = Dir() / "deployment_232.json";
+  WriteDeployment(deployment, "{\"dds\": {\"domainId\": 232}}");
+  auto& listener = Start("listener", WithDeployment({DPC_TEST_PEER_PATH, "--listen-only"}, deployment));
+  auto& publisher = Start("int_test", WithDeployment({DPC_SM_INT_TEST_PATH}, deployment));
+
+  // A few counts take longer than a discovery round, which would try every port.
+  ASSERT_TRUE(test_support::WaitUntil([&] { return Counters(listener.Output()).size() >= 4U; })) << listener.Output();
+  for (const auto* child : {&listener, &publisher}) {
+    const std::string log = child->Output() + child->Errors();
+    EXPECT_EQ(log.find("conn_write"), std::string::npos) << log;
+    EXPECT_EQ(log.find("65536"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // dpc::SM4Decision it receives from instance "3" on standard output, one line
 // per sample: "SM4Decision " and the values in field order, each followed by
 // ",". With --listen-only it only listens; with --target-id N its decision
-// message carries the target id N. It ends on SIGTERM or SIGINT, withdrawing
-// its offer.
+// message carries the target id N; with --oversize BYTES it also sends, every
+// tenth period, a decision message with target id 6666 whose object list makes
+// it about BYTES long on the wire (its deployment must allow such samples),
+// printing "sent an over-size decision" after each. It
+// ends on SIGTERM or SIGINT, withdrawing its offer.
 #include <signal.h>
 
 #include <cstdlib>
@@ -80,10 +83,23 @@ class DecisionListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool listenOnly = argc > 1 && std::strcmp(argv[1], "--listen-only") == 0;
+  bool listenOnly = false;
   dpc::Decision4SM decision = peer_messages::Decision();
-  if (argc > 2 && std::strcmp(argv[1], "--target-id") == 0) {
-    decision.ba_elk_tgt_id = static_cast<UInt32>(std::strtoul(argv[2], nullptr, 10));
+  dpc::Decision4SM oversize;
+  for (int i = 1; i < argc; ++i) {
+    const bool valued = i + 1 < argc;
+    if (std::strcmp(argv[i], "--listen-only") == 0) {
+      listenOnly = true;
+    } else if (valued && std::strcmp(argv[i], "--target-id") == 0) {
+      decision.ba_elk_tgt_id = static_cast<UInt32>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (valued && std::strcmp(argv[i], "--oversize") == 0) {
+      oversize = peer_messages::Decision();
+      oversize.ba_elk_tgt_id = peer_messages::kOversizeTargetId;
+      oversize.ba_obj_list2sm.resize(std::strtoul(argv[++i], nullptr, 10) / peer_messages::kObjectTrimWireSize);
+    } else {
+      std::cerr << "dpc_test_peer: unknown argument " << argv[i] << '\n';
+      return 2;
+    }
   }
   // Blocked before the platform starts its threads, so only the loop below
   // takes them.
@@ -103,10 +119,17 @@ int main(int argc, char** argv) {
   }
   const dpc::VED4DPC ego = peer_messages::Ego();
   const timespec period{0, 20 * 1000 * 1000};
-  while (sigtimedwait(&stopSignals, nullptr, &period) < 0) {
+  for (unsigned cycle = 1; sigtimedwait(&stopSignals, nullptr, &period) < 0; ++cycle) {
     if (provider &&
         !(provider->Decision4SMEvent.Send(decision).HasValue() && provider->VED4DPCEvent.Send(ego).HasValue())) {
       std::cerr << "dpc_test_peer: a send failed\n";
+    }
+    if (provider && !oversize.ba_obj_list2sm.empty() && cycle % 10 == 0) {
+      if (provider->Decision4SMEvent.Send(oversize).HasValue()) {
+        std::cout << "sent an over-size decision" << std::endl;
+      } else {
+        std::cerr << "dpc_test_peer: a send failed\n";
+      }
     }
   }
   if (provider) {

@@ -21,6 +21,11 @@ inline dpc::Decision4SM Decision() {
   return decision;
 }
 
+// The target id of dpc_test_peer's over-size decision messages (--oversize).
+constexpr UInt32 kOversizeTargetId = 6666U;
+// Bytes one dpc::ObjectTrim takes on the wire (XCDR1: 4 + 4 + 1, 3 of padding, 11 floats).
+constexpr std::size_t kObjectTrimWireSize = 56U;
+
 // Standing still (motion state 3) at a marked velocity.
 inline dpc::VED4DPC Ego() {
   dpc::VED4DPC ego;

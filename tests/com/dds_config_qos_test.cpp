@@ -43,7 +43,19 @@ TEST(CycloneConfig, DefaultsToLoopbackWithoutMulticastAndThisHostAsThePeer) {
             "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
             "<AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto</ParticipantIndex>"
             "<MaxAutoParticipantIndex>100</MaxAutoParticipantIndex><Peers><Peer address=\"127.0.0.1\"/></Peers>"
-            "<LeaseDuration>1 s</LeaseDuration></Discovery>");
+            "<LeaseDuration>1 s</LeaseDuration></Discovery><Internal><MaxSampleSize>1048576 B</MaxSampleSize>"
+            "</Internal>");
+}
+
+TEST(CycloneConfig, KeepsParticipantIndexesToPortsThatFitAndTakesTheSampleSizeLimit) {
+  BindingSettings settings = Settings({}, {});
+  settings.domainId = 232;
+  settings.maxSampleSize = 4096;
+
+  const auto sut = MakeCycloneXml(settings);
+
+  EXPECT_THAT(sut.xml, HasSubstr("<MaxAutoParticipantIndex>62</MaxAutoParticipantIndex>"));
+  EXPECT_THAT(sut.xml, HasSubstr("<Internal><MaxSampleSize>4096 B</MaxSampleSize></Internal>"));
 }
 
 TEST(CycloneConfig, ConfiguredInterfacesGoByNameOrByAddressAndEveryPeerIsListed) {

@@ -2,7 +2,9 @@
 // cannot decode (a foreign writer under our topic and type name).
 #include <dds/dds.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -13,6 +15,7 @@
 #include "com_test_support.h"
 #include "dds_test_domain.h"
 #include "dds_test_types.h"
+#include "test_support/child_process.h"
 
 namespace {
 
@@ -120,6 +123,63 @@ TEST(DdsFaults, SamplesOfAForeignShorterTypeAreDroppedWithOneErrorRecord) {
   };
   ASSERT_TRUE(WaitUntil([&] { return !dropped().empty(); }));
   EXPECT_THAT(dropped(), ::testing::ElementsAre(::testing::HasSubstr("dropped"))) << "one record for five samples";
+}
+
+// Cyclone in another process, on loopback, allowed to send samples of 16 MiB.
+std::string LargeSamplesLoopbackConfiguration() {
+  return "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
+         "<AllowMulticast>false</AllowMulticast></General>"
+         "<Discovery><ParticipantIndex>auto</ParticipantIndex><MaxAutoParticipantIndex>20</MaxAutoParticipantIndex>"
+         "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>"
+         "<Internal><MaxSampleSize>16777216 B</MaxSampleSize></Internal>";
+}
+
+class DdsOverSizeSamples : public test_support::ChildProcessTest {};
+
+TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
+  const auto service = comtest::UniqueService();
+  ara::log::testing::ScopedLogCapture capture;
+  Consumer sut(service, "1");
+  std::mutex mutex;
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> received;  // kind, counter of the first item
+  std::size_t largest = 0;
+  sut.list.SetReceiveHandler([&] {
+    sut.list.GetNewSamples([&](ara::com::SamplePtr<const comtest::WithList> sample) {
+      std::lock_guard<std::mutex> lock(mutex);
+      largest = std::max(largest, sample->items.size());
+      received.emplace_back(sample->kind, sample->items.empty() ? 0U : sample->items[0].counter);
+    });
+  });
+  ASSERT_TRUE(sut.list.Subscribe(100).HasValue());
+  const auto lastCounter = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received.empty() ? 0U : received.back().second;
+  };
+  // 250,000 items of 8 bytes: 2 MB on the wire, twice the binding's default limit.
+  test_support::ChildOptions options({COM_DDS_RAW_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
+                                      std::string(service.toString()) + "/" + std::to_string(comtest::kListEventId),
+                                      "1", "250000"});
+  // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
+  const std::string suppressions = Dir().Path() + "/tsan_suppressions.txt";
+  std::ofstream(suppressions) << "race:libddsc.so\n";
+  options.environment = {"CYCLONEDDS_URI=" + LargeSamplesLoopbackConfiguration(),
+                         "TSAN_OPTIONS=suppressions=" + suppressions};
+  auto& writer = StartChild("writer", options);
+
+  ASSERT_TRUE(WaitUntil([&] { return writer.Output().find("big\nbig\nbig\n") != std::string::npos; }))
+      << writer.Output() << writer.Errors();
+  const std::uint32_t afterThreeBig = lastCounter();
+  ASSERT_TRUE(WaitUntil([&] { return lastCounter() > afterThreeBig + 5; })) << "the small samples stopped";
+
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(largest, 1U) << "an over-size sample was delivered";
+  EXPECT_TRUE(std::all_of(received.begin(), received.end(), [](const auto& each) { return each.first == 2; }));
+  const auto records = capture.Sink().Records();
+  const auto oversize = std::count_if(records.begin(), records.end(), [](const auto& record) {
+    return record.text.find("oversize") != std::string::npos;
+  });
+  EXPECT_GE(oversize, 1) << "Cyclone's report of the drop reaches the log";
+  EXPECT_LE(oversize, 2) << "and is summarised";
 }
 
 }  // namespace

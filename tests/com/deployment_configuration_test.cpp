@@ -79,6 +79,18 @@ TEST(DeploymentConfiguration, PassesTheDdsSettingsToTheBindings) {
   EXPECT_EQ(sut.Settings().domainId, 232u);
   EXPECT_THAT(sut.Settings().interfaces, ElementsAre("veth0", "10.213.0.1"));
   EXPECT_THAT(sut.Settings().peers, ElementsAre("10.213.0.1", "10.213.0.2"));
+  EXPECT_EQ(sut.Settings().maxSampleSize, ara::com::runtime::kDefaultMaxSampleSize);
+}
+
+TEST(DeploymentConfiguration, TakesTheSampleSizeLimitWithinItsRange) {
+  for (const std::uint32_t size : {65536u, 1048576u, 268435456u}) {
+    SCOPED_TRACE(size);
+
+    const auto sut =
+        DeploymentConfiguration::Parse(R"({"dds": {"maxSampleSize": )" + std::to_string(size) + "}}", "s.json");
+
+    EXPECT_EQ(sut.Settings().maxSampleSize, size);
+  }
 }
 
 TEST(DeploymentConfiguration, TheInProcessBindingStaysSelectable) {
@@ -156,6 +168,17 @@ TEST(DeploymentConfiguration, BrokenContentNamesTheFileAndTheFault) {
       {R"({"dds": {"interfaces": ["eth0"]}})", "\"interfaces\" needs \"peers\""},
       {R"({"dds": {"interfaces": ["lo\"/>"], "peers": ["127.0.0.1"]}})", "interface \"lo\"/>\" is not a plain"},
       {R"({"dds": {"peers": ["host.example"]}})", "peer \"host.example\" is not an IP address"},
+      {R"({"dds": {"peers": ["::1"]}})", "peer \"::1\" is an IPv6 address; the dds binding uses IPv4 only"},
+      {R"({"dds": {"peers": ["127.0.0.1", "fe80::1"]}})", "peer \"fe80::1\" is an IPv6 address"},
+      {R"({"dds": {"peers": ["::ffff:127.0.0.1"]}})", "peer \"::ffff:127.0.0.1\" is an IPv6 address"},
+      {R"({"dds": {"peers": ["127.1"]}})", "peer \"127.1\" is not an IP address"},
+      {R"({"dds": {"interfaces": ["::1"], "peers": ["127.0.0.1"]}})",
+       "interface \"::1\" is an IPv6 address; the dds binding uses IPv4 only"},
+      {R"({"dds": {"interfaces": ["fd00::2"], "peers": ["127.0.0.1"]}})", "interface \"fd00::2\" is an IPv6 address"},
+      {R"({"dds": {"maxSampleSize": 65535}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
+      {R"({"dds": {"maxSampleSize": 268435457}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
+      {R"({"dds": {"maxSampleSize": -1}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
+      {R"({"dds": {"maxSampleSize": "1 MiB"}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -124,18 +124,37 @@ std::vector<std::string> NonEmptyTexts(const json& value, const std::string& wha
 // The highest domain id whose ports (7400 + 250 * id + ...) fit in 16 bits.
 constexpr std::uint32_t kMaxDomainId = 232;
 
+std::uint32_t IntegerIn(const json& value, std::uint32_t low, std::uint32_t high, const std::string& what,
+                        const std::string& source) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < static_cast<std::int64_t>(low) ||
+      value.get<std::int64_t>() > static_cast<std::int64_t>(high)) {
+    Fail(source, what + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return value.get<std::uint32_t>();
+}
+
+// The binding's Cyclone runs on IPv4 only: an IPv6 address would pass here and never reach anyone.
+bool IsIpv4Address(const std::string& text) {
+  unsigned char address[sizeof(struct in_addr)];
+  return inet_pton(AF_INET, text.c_str(), address) == 1;
+}
+
+bool IsIpv6Address(const std::string& text) {
+  unsigned char address[sizeof(struct in6_addr)];
+  return inet_pton(AF_INET6, text.c_str(), address) == 1;
+}
+
 void ParseDdsSettings(const json& dds, const std::string& source, runtime::BindingSettings& settings) {
   if (!dds.is_object()) {
     Fail(source, "\"dds\" must be an object");
   }
-  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers"}, "\"dds\"", source);
+  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers", "maxSampleSize"}, "\"dds\"", source);
   if (dds.contains("domainId")) {
-    const json& id = dds["domainId"];
-    if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
-        id.get<std::int64_t>() > static_cast<std::int64_t>(kMaxDomainId)) {
-      Fail(source, "\"dds\": \"domainId\" must be an integer from 0 to " + std::to_string(kMaxDomainId));
-    }
-    settings.domainId = id.get<std::uint32_t>();
+    settings.domainId = IntegerIn(dds["domainId"], 0, kMaxDomainId, "\"dds\": \"domainId\"", source);
+  }
+  if (dds.contains("maxSampleSize")) {
+    settings.maxSampleSize = IntegerIn(dds["maxSampleSize"], runtime::kMinMaxSampleSize, runtime::kMaxMaxSampleSize,
+                                       "\"dds\": \"maxSampleSize\"", source);
   }
   if (dds.contains("interfaces")) {
     settings.interfaces = NonEmptyTexts(dds["interfaces"], "\"dds\": \"interfaces\"", source);
@@ -146,13 +165,18 @@ void ParseDdsSettings(const json& dds, const std::string& source, runtime::Bindi
       if (!plain) {
         Fail(source, "\"dds\": interface \"" + each + "\" is not a plain interface name or address");
       }
+      if (IsIpv6Address(each)) {
+        Fail(source, "\"dds\": interface " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
+      }
     }
   }
   if (dds.contains("peers")) {
     settings.peers = NonEmptyTexts(dds["peers"], "\"dds\": \"peers\"", source);
     for (const std::string& each : settings.peers) {
-      unsigned char address[sizeof(struct in6_addr)];
-      if (inet_pton(AF_INET, each.c_str(), address) != 1 && inet_pton(AF_INET6, each.c_str(), address) != 1) {
+      if (IsIpv6Address(each)) {
+        Fail(source, "\"dds\": peer " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
+      }
+      if (!IsIpv4Address(each)) {
         Fail(source, "\"dds\": peer \"" + each + "\" is not an IP address");
       }
     }

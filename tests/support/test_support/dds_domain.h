@@ -18,6 +18,9 @@ namespace test_support {
 class DdsDomain {
  public:
   DdsDomain();
+  // Exactly `id` (one outside the range above, e.g. the highest a deployment may name), waiting while another
+  // test process holds it.
+  explicit DdsDomain(std::uint32_t id);
   ~DdsDomain();
   DdsDomain(const DdsDomain&) = delete;
   DdsDomain& operator=(const DdsDomain&) = delete;

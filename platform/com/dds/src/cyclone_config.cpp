@@ -47,14 +47,15 @@ CycloneXml MakeCycloneXml(const runtime::BindingSettings& settings) {
   xml +=
       "</Interfaces><AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto"
       "</ParticipantIndex><MaxAutoParticipantIndex>" +
-      std::to_string(kMaxAutoParticipantIndex) + "</MaxAutoParticipantIndex><Peers>";
+      std::to_string(MaxAutoParticipantIndex(settings.domainId)) + "</MaxAutoParticipantIndex><Peers>";
   for (const std::string& each : peers) {
     if (!IsAddress(each)) {
       return Refused("peer \"" + each + "\" of " + settings.source + " is not an IP address");
     }
     xml += "<Peer address=\"" + each + "\"/>";
   }
-  xml += "</Peers><LeaseDuration>1 s</LeaseDuration></Discovery>";
+  xml += "</Peers><LeaseDuration>1 s</LeaseDuration></Discovery><Internal><MaxSampleSize>" +
+         std::to_string(settings.maxSampleSize) + " B</MaxSampleSize></Internal>";
   return CycloneXml{std::move(xml), std::string()};
 }
 

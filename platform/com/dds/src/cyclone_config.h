@@ -6,12 +6,11 @@
 #include <string>
 
 #include "ara/com/runtime/binding.h"
+#include "participant_index.h"
 
 namespace ara {
 namespace com {
 namespace dds {
-
-constexpr int kMaxAutoParticipantIndex = 100;
 
 // Cyclone's XML configuration for `settings`, or why there is none.
 struct CycloneXml {
@@ -21,7 +20,9 @@ struct CycloneXml {
 
 // No multicast, discovery through unicast peers (127.0.0.1 by default) on
 // the given interfaces ("lo" by default; each by name or by address), a short
-// participant lease. Refuses an interface that is not plain text and a peer
+// participant lease, automatic participant indexes whose ports fit the
+// domain (MaxAutoParticipantIndex), samples up to settings.maxSampleSize
+// bytes serialized. Refuses an interface that is not plain text and a peer
 // that is not an IP address, since both go into the XML as they stand.
 // Pure: reads nothing but `settings`.
 CycloneXml MakeCycloneXml(const runtime::BindingSettings& settings);

@@ -30,15 +30,25 @@ constexpr const char* kInProcessBindingName = "in-process";
 // (Cyclone DDS); the default for every service instance.
 constexpr const char* kDdsBindingName = "dds";
 
+// Largest serialized sample a network binding accepts by default: many times the largest record the application
+// sends in real use (tens of KiB), so that one hostile sample cannot cost each cycle tens of megabytes.
+constexpr std::uint32_t kDefaultMaxSampleSize = 1024 * 1024;
+// The range a deployment may set: the records with fixed-size arrays only must always fit below it, and above
+// it a single sample would cost more memory than the process has to spare.
+constexpr std::uint32_t kMinMaxSampleSize = 64 * 1024;
+constexpr std::uint32_t kMaxMaxSampleSize = 256 * 1024 * 1024;
+
 // What the deployment configuration tells the bindings about the network
 // (its "dds" object). Bindings that need none ignore it.
 struct BindingSettings {
   std::string source;          // the configuration file, for error texts
   std::uint32_t domainId = 0;  // the DDS domain
-  // Network interfaces (names or addresses) and unicast peers (addresses);
-  // both empty: loopback only.
+  // Network interfaces (names or IPv4 addresses) and unicast peers (IPv4
+  // addresses); both empty: loopback only.
   std::vector<std::string> interfaces;
   std::vector<std::string> peers;
+  // Received samples whose serialized form is larger are dropped before they are stored.
+  std::uint32_t maxSampleSize = kDefaultMaxSampleSize;
 };
 
 // The platform's end-to-end error callback.
