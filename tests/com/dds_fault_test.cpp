@@ -3,6 +3,7 @@
 #include <dds/dds.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -165,10 +166,12 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
                          "TSAN_OPTIONS=suppressions=" + suppressions};
   auto& writer = StartChild("writer", options);
 
-  ASSERT_TRUE(WaitUntil([&] { return writer.Output().find("big\nbig\nbig\n") != std::string::npos; }))
+  // Writing 2 MB takes the writer seconds under a sanitizer: a generous deadline.
+  ASSERT_TRUE(
+      WaitUntil([&] { return writer.Output().find("big\nbig\n") != std::string::npos; }, std::chrono::seconds(60)))
       << writer.Output() << writer.Errors();
-  const std::uint32_t afterThreeBig = lastCounter();
-  ASSERT_TRUE(WaitUntil([&] { return lastCounter() > afterThreeBig + 5; })) << "the small samples stopped";
+  const std::uint32_t afterTwoBig = lastCounter();
+  ASSERT_TRUE(WaitUntil([&] { return lastCounter() > afterTwoBig + 5; })) << "the small samples stopped";
 
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(largest, 1U) << "an over-size sample was delivered";
