@@ -139,10 +139,11 @@ class DdsOverSizeSamples : public test_support::ChildProcessTest {};
 TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
   const auto service = comtest::UniqueService();
   ara::log::testing::ScopedLogCapture capture;
-  Consumer sut(service, "1");
+  // Declared before the consumer, whose handler uses them: they outlive its subscription.
   std::mutex mutex;
   std::vector<std::pair<std::uint8_t, std::uint32_t>> received;  // kind, counter of the first item
   std::size_t largest = 0;
+  Consumer sut(service, "1");
   sut.list.SetReceiveHandler([&] {
     sut.list.GetNewSamples([&](ara::com::SamplePtr<const comtest::WithList> sample) {
       std::lock_guard<std::mutex> lock(mutex);
