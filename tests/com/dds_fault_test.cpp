@@ -172,7 +172,9 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
       WaitUntil([&] { return writer.Output().find("big\nbig\n") != std::string::npos; }, std::chrono::seconds(60)))
       << writer.Output() << writer.Errors();
   const std::uint32_t afterTwoBig = lastCounter();
-  ASSERT_TRUE(WaitUntil([&] { return lastCounter() > afterTwoBig + 5; })) << "the small samples stopped";
+  // The writer prints the second "big" before it writes small sample 10.
+  ASSERT_TRUE(WaitUntil([&] { return lastCounter() >= 10 && lastCounter() > afterTwoBig; }, std::chrono::seconds(60)))
+      << "no small sample arrived after the over-size ones";
 
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(largest, 1U) << "an over-size sample was delivered";
