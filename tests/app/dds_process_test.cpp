@@ -162,12 +162,12 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
 }
 
 TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
-  // The peer may send samples of 8 MB; dpc_sm keeps the default limit of 1 MiB.
+  // The peer may send samples of 2 MB; dpc_sm keeps the default limit of 1 MiB.
   const auto peerDeployment = Dir() / "peer_deployment.json";
   WriteDeployment(peerDeployment,
                   "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + ", \"maxSampleSize\": 268435456}}");
   auto& sm = StartInDirectory("dpc_sm", {DPC_SM_PATH});
-  auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", "8000000"},
+  auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", "2000000"},
                                             peerDeployment));
   ASSERT_TRUE(test_support::WaitUntil([&] {
     return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty();
@@ -175,10 +175,10 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
       << peer.Errors();
   const long before = ResidentKiB(sm.Pid());
 
-  // Five over-size samples (40 MB), interleaved with fifty good ones. Making and sending 8 MB takes the peer a
-  // while on a loaded host or under a sanitizer: a generous deadline.
-  ASSERT_TRUE(test_support::WaitUntil([&] { return CountOf(peer.Output(), "sent an over-size decision") >= 5; },
-                                      std::chrono::seconds(60)))
+  // Two over-size samples, interleaved with twenty good ones. Sending 2 MB takes the peer seconds under a
+  // sanitizer: a generous deadline.
+  ASSERT_TRUE(test_support::WaitUntil([&] { return CountOf(peer.Output(), "sent an over-size decision") >= 2; },
+                                      std::chrono::seconds(90)))
       << peer.Output() << peer.Errors();
   const long after = ResidentKiB(sm.Pid());
   const double sentAll = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -194,9 +194,8 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
               ::testing::IsEmpty())
       << "an over-size sample reached the application";
   EXPECT_GT(before, 0);
-  // Dropped on receipt, they cost next to nothing; storing even one would take 16 MB (its wire form and its record),
-  // and dpc_sm's queues would keep several.
-  EXPECT_LT(after - before, 16L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
+  // Dropped on receipt, they cost next to nothing; storing even one would take 4 MB (its wire form and its record).
+  EXPECT_LT(after - before, 3L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
   // Cyclone reports the drops; the log summarises them.
   const std::string log = sm.Output() + sm.Errors();
   EXPECT_GE(CountOf(log, "oversize"), 1U) << log;

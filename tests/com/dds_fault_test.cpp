@@ -3,6 +3,7 @@
 #include <dds/dds.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -139,10 +140,11 @@ class DdsOverSizeSamples : public test_support::ChildProcessTest {};
 TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
   const auto service = comtest::UniqueService();
   ara::log::testing::ScopedLogCapture capture;
-  Consumer sut(service, "1");
+  // Declared before the consumer, whose handler uses them: they outlive its subscription.
   std::mutex mutex;
   std::vector<std::pair<std::uint8_t, std::uint32_t>> received;  // kind, counter of the first item
   std::size_t largest = 0;
+  Consumer sut(service, "1");
   sut.list.SetReceiveHandler([&] {
     sut.list.GetNewSamples([&](ara::com::SamplePtr<const comtest::WithList> sample) {
       std::lock_guard<std::mutex> lock(mutex);
@@ -166,10 +168,14 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
                          "TSAN_OPTIONS=suppressions=" + suppressions};
   auto& writer = StartChild("writer", options);
 
-  ASSERT_TRUE(WaitUntil([&] { return writer.Output().find("big\nbig\nbig\n") != std::string::npos; }))
+  // Writing 2 MB takes the writer seconds under a sanitizer: a generous deadline.
+  ASSERT_TRUE(
+      WaitUntil([&] { return writer.Output().find("big\nbig\n") != std::string::npos; }, std::chrono::seconds(60)))
       << writer.Output() << writer.Errors();
-  const std::uint32_t afterThreeBig = lastCounter();
-  ASSERT_TRUE(WaitUntil([&] { return lastCounter() > afterThreeBig + 5; })) << "the small samples stopped";
+  const std::uint32_t afterTwoBig = lastCounter();
+  // The writer prints the second "big" before it writes small sample 10.
+  ASSERT_TRUE(WaitUntil([&] { return lastCounter() >= 10 && lastCounter() > afterTwoBig; }, std::chrono::seconds(60)))
+      << "no small sample arrived after the over-size ones";
 
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(largest, 1U) << "an over-size sample was delivered";

@@ -2,7 +2,8 @@
  * alone, for the tests of what the "dds" binding does with over-size samples.
  * Once a reader has matched, it writes every 20 ms a small sample (kind 2, one
  * item whose counter counts up from 1) and every fifth time before it an
- * over-size one (kind 1, BIG_ITEMS items), printing "big" after each.
+ * over-size one (kind 1, BIG_ITEMS items), printing "matched" once and "big"
+ * after each over-size one.
  *
  * Usage: com_dds_raw_writer DOMAIN_ID TOPIC PARTITION BIG_ITEMS
  * The Cyclone configuration comes from CYCLONEDDS_URI (it must allow the
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     Check(dds_get_publication_matched_status(writer, &matched), "matched status");
     Pause(10);
   }
+  printf("matched\n");
+  fflush(stdout);
 
   const uint32_t bigItems = (uint32_t)strtoul(argv[4], NULL, 10);
   comtest_Small* items = calloc(bigItems > 0 ? bigItems : 1, sizeof *items);
