@@ -37,7 +37,7 @@ class ThrowingWatchBinding final : public Binding {
   }
 
   // Reports `offered` through the kept callback, as a late change would.
-  void Report(const std::vector<InstanceIdentifier>& offered) const { kept_(offered); }
+  void Report(const std::vector<InstanceIdentifier>& offered) const { kept_({offered, {}}); }
 
  private:
   std::shared_ptr<Binding> inner_ = ara::com::runtime::MakeInProcessBinding();

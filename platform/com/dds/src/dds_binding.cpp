@@ -24,6 +24,7 @@
 #include "ara/com/runtime/binding.h"
 #include "binding_parts.h"
 #include "com_log.h"
+#include "offered_instances.h"
 #include "offer.h"
 
 namespace ara {
@@ -32,6 +33,8 @@ namespace dds {
 namespace {
 
 using internal::ComLogger;
+using internal::InstanceKey;
+using internal::KeyOf;
 using runtime::Binding;
 using runtime::BindingSettings;
 using runtime::DiscoveryWatch;
@@ -126,7 +129,6 @@ struct Qos {
 };
 
 using Receivers = std::vector<std::shared_ptr<SampleReceiver>>;
-using InstanceKey = std::pair<std::string, std::string>;  // service, instance
 using EventKey = std::tuple<std::string, std::string, EntityId>;
 
 // One DDS reader of one event of one instance in this process, shared by
@@ -238,12 +240,6 @@ void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
                                      << message << "; reported once)";
 }
 
-struct WatchEntry {
-  std::uint64_t id;
-  std::string service;
-  InstancesChanged onChange;
-};
-
 class DdsBinding final : public Binding, public std::enable_shared_from_this<DdsBinding> {
  public:
   ~DdsBinding() override { Stop(); }
@@ -272,19 +268,11 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
                                     std::size_t maxSampleCount, std::shared_ptr<SampleReceiver> receiver);
   void Unsubscribe(const InstanceKey& key, EntityId event, const SampleReceiver& receiver);
 
-  void EndWatch(std::uint64_t id) {
-    std::lock_guard<std::mutex> lock(discoveryMutex_);
-    watches_.erase(std::remove_if(watches_.begin(), watches_.end(),
-                                  [id](const WatchEntry& watch) { return watch.id == id; }),
-                   watches_.end());
-  }
-
  private:
   using ReaderKey = std::tuple<std::string, std::string, EntityId, std::type_index>;
 
   static void OnOffers(dds_entity_t reader, void* arg) { static_cast<DdsBinding*>(arg)->TakeOffers(reader); }
   void TakeOffers(dds_entity_t reader);
-  void NotifyLocked(const std::string& service);
   // Entities shared per process; called with mutex_ held.
   ara::core::Result<dds_entity_t> TopicLocked(const std::string& name, const WireType& wire);
   ara::core::Result<dds_entity_t> PartitionLocked(std::map<std::string, dds_entity_t>& cache,
@@ -294,14 +282,12 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
   // Cyclone runs listeners with locks of its own held: a lock a listener
   // takes is never held while calling Cyclone, and a lock held while calling
   // Cyclone is never taken by a listener. Order: offerMutex_, then Cyclone's,
-  // then discoveryMutex_; mutex_ alone.
+  // then offered_'s; mutex_ alone.
   std::mutex offerMutex_;  // orders the writes of offers
   std::map<InstanceKey, int> localOffers_;
 
-  std::mutex discoveryMutex_;                                       // what the offer listener updates
-  std::map<std::string, std::vector<InstanceIdentifier>> offered_;  // per service, in order of appearance
-  std::vector<WatchEntry> watches_;
-  std::uint64_t lastWatchId_ = 0;
+  // What the offer listener updates.
+  const std::shared_ptr<internal::OfferedInstances> offered_ = std::make_shared<internal::OfferedInstances>("dds");
 
   std::mutex mutex_;  // the entities; held while creating them
   bool running_ = false;
@@ -320,6 +306,7 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
   if (running_) {
     return {};
   }
+  offered_->SetLimit(settings.maxInstancesPerService);
   const dds_domainid_t domainId = settings.domainId;
   dds_set_log_sink(&OnCycloneLog, nullptr);
   const char* uri = std::getenv("CYCLONEDDS_URI");
@@ -461,49 +448,19 @@ void DdsBinding::TakeOffers(dds_entity_t reader) {
     if (taken <= 0) {
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(discoveryMutex_);
-      std::vector<std::string> changed;
-      for (dds_return_t i = 0; i < taken; ++i) {
-        // Invalid samples (state changes) carry the key fields too.
-        const auto* offer = static_cast<const ara_com_dds_Offer*>(samples[i]);
-        if (offer->service == nullptr || offer->instance == nullptr) {
-          continue;
-        }
-        const std::string service(offer->service);
-        const InstanceIdentifier instance{std::string(offer->instance)};
-        std::vector<InstanceIdentifier>& list = offered_[service];
-        const auto at = std::find(list.begin(), list.end(), instance);
-        const bool alive = infos[i].instance_state == DDS_IST_ALIVE;
-        if (alive && at == list.end()) {
-          list.push_back(instance);
-        } else if (!alive && at != list.end()) {
-          list.erase(at);
-        } else {
-          continue;
-        }
-        if (std::find(changed.begin(), changed.end(), service) == changed.end()) {
-          changed.push_back(service);
-        }
-      }
-      for (const std::string& service : changed) {
-        NotifyLocked(service);
+    std::vector<internal::OfferedInstances::Change> changes;
+    for (dds_return_t i = 0; i < taken; ++i) {
+      // Invalid samples (state changes) carry the key fields too.
+      const auto* offer = static_cast<const ara_com_dds_Offer*>(samples[i]);
+      if (offer->service != nullptr && offer->instance != nullptr) {
+        changes.push_back({offer->service, InstanceIdentifier(std::string(offer->instance)),
+                           infos[i].instance_state == DDS_IST_ALIVE});
       }
     }
+    offered_->Update(changes);
     dds_return_loan(reader, samples, taken);
     if (static_cast<std::size_t>(taken) < kTakeBatch) {
       return;
-    }
-  }
-}
-
-// Reports under the lock, so that reports arrive in the order of the changes;
-// the callbacks only record and schedule.
-void DdsBinding::NotifyLocked(const std::string& service) {
-  const std::vector<InstanceIdentifier>& offered = offered_[service];
-  for (const WatchEntry& watch : watches_) {
-    if (watch.service == service) {
-      watch.onChange(offered);
     }
   }
 }
@@ -782,10 +739,6 @@ class DdsProxy final : public ProxyBinding {
   InstanceKey key_;
 };
 
-InstanceKey KeyOf(const ServiceIdentifierType& service, const InstanceIdentifier& instance) {
-  return InstanceKey(std::string(service.toString()), std::string(instance.ToString()));
-}
-
 std::unique_ptr<SkeletonBinding> DdsBinding::CreateSkeleton(const ServiceIdentifierType& service,
                                                             const InstanceIdentifier& instance,
                                                             MethodCallProcessingMode /*mode*/) {
@@ -799,12 +752,7 @@ std::shared_ptr<ProxyBinding> DdsBinding::CreateProxy(const ServiceIdentifierTyp
 
 std::unique_ptr<DiscoveryWatch> DdsBinding::WatchService(const ServiceIdentifierType& service,
                                                          InstancesChanged onChange) {
-  std::lock_guard<std::mutex> lock(discoveryMutex_);
-  const std::string name(service.toString());
-  const std::uint64_t id = ++lastWatchId_;
-  onChange(offered_[name]);
-  watches_.push_back(WatchEntry{id, name, std::move(onChange)});
-  return std::make_unique<internal::OwnedWatch<DdsBinding>>(shared_from_this(), id);
+  return offered_->Watch(std::string(service.toString()), std::move(onChange));
 }
 
 const runtime::BindingRegistrar registrar(runtime::kDdsBindingName, [] { return std::make_shared<DdsBinding>(); });
