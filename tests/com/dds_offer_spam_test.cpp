@@ -65,8 +65,8 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
   const test_support::DdsDomain domain;
   const test_support::TempDir dir;
   const std::string configuration = (dir / "deployment.json").string();
-  std::ofstream(configuration) << R"({"dds": {"domainId": )" << domain.Id()
-                               << R"(, "maxInstancesPerService": )" << kBound << "}}\n";
+  std::ofstream(configuration) << R"({"dds": {"domainId": )" << domain.Id() << R"(, "maxInstancesPerService": )"
+                               << kBound << "}}\n";
   // Before the runtime's first use, which reads it.
   ASSERT_EQ(setenv("ARA_COM_CONFIG", configuration.c_str(), 1), 0);
   ara::log::testing::ScopedLogCapture capture;
@@ -77,8 +77,8 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
   std::vector<ara::com::FindServiceHandle> handles;
   for (std::size_t i = 0; i < kSearches; ++i) {
     searches.push_back(std::make_unique<FindRecorder>());
-    handles.push_back(ara::com::runtime::ProxyAdapter::StartFindService(
-        searches.back()->Handler(), service, ara::core::InstanceSpecifier("test/any/Port")));
+    handles.push_back(ara::com::runtime::ProxyAdapter::StartFindService(searches.back()->Handler(), service,
+                                                                        ara::core::InstanceSpecifier("test/any/Port")));
   }
   const auto everySearch = [&](auto&& check) {
     return std::all_of(searches.begin(), searches.end(), [&](const auto& search) { return check(*search); });
@@ -93,9 +93,8 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
     spammer->Offer(serviceName, "spam" + std::to_string(i));
   }
 
-  ASSERT_TRUE(WaitUntil([&] {
-    return everySearch([](const FindRecorder& search) { return search.Last().size() == kBound; });
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return everySearch([](const FindRecorder& search) { return search.Last().size() == kBound; }); }));
   for (std::size_t i = 0; i < kSearches; ++i) {
     SCOPED_TRACE("search " + std::to_string(i));
     const auto reports = searches[i]->Reports();

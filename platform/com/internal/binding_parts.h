@@ -63,6 +63,22 @@ class KeyedProxy final : public runtime::ProxyBinding {
   InstanceKey key_;
 };
 
+// The base of a binding `Owner` whose skeletons (`Skeleton`) and proxies
+// are made of the binding and the instance's key.
+template <typename Owner, typename Skeleton>
+class KeyedBinding : public runtime::Binding, public std::enable_shared_from_this<Owner> {
+ public:
+  std::unique_ptr<runtime::SkeletonBinding> CreateSkeleton(const ServiceIdentifierType& service,
+                                                           const InstanceIdentifier& instance,
+                                                           MethodCallProcessingMode /*mode*/) override {
+    return std::make_unique<Skeleton>(this->shared_from_this(), KeyOf(service, instance));
+  }
+  std::shared_ptr<runtime::ProxyBinding> CreateProxy(const ServiceIdentifierType& service,
+                                                     const InstanceIdentifier& instance) override {
+    return std::make_shared<KeyedProxy<Owner>>(this->shared_from_this(), KeyOf(service, instance));
+  }
+};
+
 // A running watch of `Owner`, which has EndWatch(id); destroying it ends the
 // watch.
 template <typename Owner>

@@ -21,7 +21,6 @@ namespace runtime {
 namespace {
 
 using internal::InstanceKey;
-using internal::KeyOf;
 using internal::ReceiverList;
 
 // Everything known about one service instance. Subscriptions live here, not
@@ -31,13 +30,10 @@ struct InstanceState {
   std::map<EntityId, ReceiverList> receivers;
 };
 
-class InProcessBinding final : public Binding, public std::enable_shared_from_this<InProcessBinding> {
+class InProcessSkeleton;
+
+class InProcessBinding final : public internal::KeyedBinding<InProcessBinding, InProcessSkeleton> {
  public:
-  std::unique_ptr<SkeletonBinding> CreateSkeleton(const ServiceIdentifierType& service,
-                                                  const InstanceIdentifier& instance,
-                                                  MethodCallProcessingMode mode) override;
-  std::shared_ptr<ProxyBinding> CreateProxy(const ServiceIdentifierType& service,
-                                            const InstanceIdentifier& instance) override;
   std::unique_ptr<DiscoveryWatch> WatchService(const ServiceIdentifierType& service,
                                                InstancesChanged onChange) override {
     return offered_->Watch(std::string(service.toString()), std::move(onChange));
@@ -158,17 +154,6 @@ class InProcessSkeleton final : public internal::SkeletonParts {
   InstanceKey key_;
   bool offered_ = false;
 };
-
-std::unique_ptr<SkeletonBinding> InProcessBinding::CreateSkeleton(const ServiceIdentifierType& service,
-                                                                  const InstanceIdentifier& instance,
-                                                                  MethodCallProcessingMode /*mode*/) {
-  return std::make_unique<InProcessSkeleton>(shared_from_this(), KeyOf(service, instance));
-}
-
-std::shared_ptr<ProxyBinding> InProcessBinding::CreateProxy(const ServiceIdentifierType& service,
-                                                            const InstanceIdentifier& instance) {
-  return std::make_shared<internal::KeyedProxy<InProcessBinding>>(shared_from_this(), KeyOf(service, instance));
-}
 
 const BindingRegistrar registrar(kInProcessBindingName, [] { return MakeInProcessBinding(); });
 
