@@ -24,7 +24,9 @@
 #include "ara/com/runtime/binding.h"
 #include "binding_parts.h"
 #include "com_log.h"
+#include "event_types.h"
 #include "offered_instances.h"
+#include "receiver_list.h"
 #include "offer.h"
 
 namespace ara {
@@ -34,17 +36,13 @@ namespace {
 
 using internal::ComLogger;
 using internal::InstanceKey;
-using internal::KeyOf;
-using runtime::Binding;
 using runtime::BindingSettings;
 using runtime::DiscoveryWatch;
 using runtime::EntityId;
 using runtime::InstancesChanged;
 using runtime::PayloadType;
-using runtime::ProxyBinding;
 using runtime::Sample;
 using runtime::SampleReceiver;
-using runtime::SkeletonBinding;
 
 constexpr const char* kOfferTopicName = "/ara/com/Offer";
 // A withdrawn provider that could not say so (killed) is noticed after this.
@@ -56,6 +54,7 @@ constexpr std::int32_t kWriterDepth = 16;
 constexpr std::int32_t kMaxReaderDepth = 10000;
 constexpr int kMaxAutoParticipantIndex = 100;
 constexpr std::size_t kTakeBatch = 16;
+constexpr std::size_t kOfferBatch = 1024;
 
 ara::core::ErrorCode Failure() { return MakeErrorCode(ComErrc::kNetworkBindingFailure, 0); }
 
@@ -128,9 +127,6 @@ struct Qos {
   dds_qos_t* qos;
 };
 
-using Receivers = std::vector<std::shared_ptr<SampleReceiver>>;
-using EventKey = std::tuple<std::string, std::string, EntityId>;
-
 // One DDS reader of one event of one instance in this process, shared by
 // every local subscription of that record type: a sample is converted once
 // and the one record handed to every subscription.
@@ -139,14 +135,9 @@ struct ReaderEntry {
   const WireType* wire = nullptr;
   const PayloadType* type = nullptr;
   dds_entity_t reader = 0;
-  std::mutex mutex;
-  std::shared_ptr<const Receivers> receivers;  // copy on write
+  internal::ReceiverList receivers;
   std::atomic<bool> faultLogged{false};
 
-  std::shared_ptr<const Receivers> Current() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return receivers;
-  }
   // One error record per event: a peer that keeps sending what we cannot
   // read must not flood the log.
   void LogOnce(const std::string& fault) {
@@ -172,7 +163,6 @@ void OnEventData(dds_entity_t reader, void* arg) {
       }
       return;
     }
-    const std::shared_ptr<const Receivers> receivers = entry->Current();
     for (dds_return_t i = 0; i < taken; ++i) {
       if (!infos[i].valid_data) {
         continue;
@@ -185,10 +175,8 @@ void OnEventData(dds_entity_t reader, void* arg) {
       } catch (...) {
         entry->LogOnce("cannot convert");
       }
-      if (record != nullptr && receivers != nullptr) {
-        for (const std::shared_ptr<SampleReceiver>& receiver : *receivers) {
-          receiver->Deliver(Sample{record, entry->type});
-        }
+      if (record != nullptr) {
+        entry->receivers.Deliver(Sample{record, entry->type});
       }
     }
     dds_return_loan(reader, samples, taken);
@@ -240,18 +228,15 @@ void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
                                      << message << "; reported once)";
 }
 
-class DdsBinding final : public Binding, public std::enable_shared_from_this<DdsBinding> {
+class DdsSkeleton;
+
+class DdsBinding final : public internal::KeyedBinding<DdsBinding, DdsSkeleton> {
  public:
   ~DdsBinding() override { Stop(); }
 
   ara::core::Result<void> Start(const BindingSettings& settings) override;
   void Stop() override;
 
-  std::unique_ptr<SkeletonBinding> CreateSkeleton(const ServiceIdentifierType& service,
-                                                  const InstanceIdentifier& instance,
-                                                  MethodCallProcessingMode mode) override;
-  std::shared_ptr<ProxyBinding> CreateProxy(const ServiceIdentifierType& service,
-                                            const InstanceIdentifier& instance) override;
   std::unique_ptr<DiscoveryWatch> WatchService(const ServiceIdentifierType& service,
                                                InstancesChanged onChange) override;
 
@@ -297,7 +282,7 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
   std::map<std::string, dds_entity_t> topics_;  // by topic name and type name
   std::map<std::string, dds_entity_t> publishers_;
   std::map<std::string, dds_entity_t> subscribers_;
-  std::map<EventKey, std::type_index> eventTypes_;
+  internal::EventTypes eventTypes_;
   std::map<ReaderKey, std::shared_ptr<ReaderEntry>> readers_;
 };
 
@@ -440,26 +425,31 @@ void DdsBinding::StopOffer(const InstanceKey& key) {
   }
 }
 
+// Everything the reader holds now is one batch for the watches (up to
+// kOfferBatch changes, which bounds what is copied out of Cyclone at once).
 void DdsBinding::TakeOffers(dds_entity_t reader) {
+  std::vector<internal::OfferedInstances::Change> changes;
   for (;;) {
     void* samples[kTakeBatch] = {};
     dds_sample_info_t infos[kTakeBatch];
     const dds_return_t taken = dds_take(reader, samples, infos, kTakeBatch, kTakeBatch);
-    if (taken <= 0) {
-      return;
-    }
-    std::vector<internal::OfferedInstances::Change> changes;
-    for (dds_return_t i = 0; i < taken; ++i) {
-      // Invalid samples (state changes) carry the key fields too.
-      const auto* offer = static_cast<const ara_com_dds_Offer*>(samples[i]);
-      if (offer->service != nullptr && offer->instance != nullptr) {
-        changes.push_back({offer->service, InstanceIdentifier(std::string(offer->instance)),
-                           infos[i].instance_state == DDS_IST_ALIVE});
+    if (taken > 0) {
+      for (dds_return_t i = 0; i < taken; ++i) {
+        // Invalid samples (state changes) carry the key fields too.
+        const auto* offer = static_cast<const ara_com_dds_Offer*>(samples[i]);
+        if (offer->service != nullptr && offer->instance != nullptr) {
+          changes.push_back({offer->service, InstanceIdentifier(std::string(offer->instance)),
+                             infos[i].instance_state == DDS_IST_ALIVE});
+        }
       }
+      dds_return_loan(reader, samples, taken);
     }
-    offered_->Update(changes);
-    dds_return_loan(reader, samples, taken);
-    if (static_cast<std::size_t>(taken) < kTakeBatch) {
+    const bool drained = taken < static_cast<dds_return_t>(kTakeBatch);
+    if (drained || changes.size() >= kOfferBatch) {
+      offered_->Update(changes);
+      changes.clear();
+    }
+    if (drained) {
       return;
     }
   }
@@ -506,11 +496,11 @@ ara::core::Result<dds_entity_t> DdsBinding::CreateWriter(const InstanceKey& key,
   if (wire == nullptr) {
     return Failure();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto known = eventTypes_.emplace(EventKey(key.first, key.second, event), type.Id()).first;
-  if (known->second != type.Id()) {
-    return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
+  ara::core::Result<void> claimed = eventTypes_.Claim(key, event, type);
+  if (!claimed.HasValue()) {
+    return claimed.Error();
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!running_) {
     return Failure();
   }
@@ -575,12 +565,7 @@ ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId e
     created->reader = reader;
     entry = std::move(created);
   }
-  std::lock_guard<std::mutex> entryLock(entry->mutex);
-  auto next = entry->receivers ? std::make_shared<Receivers>(*entry->receivers) : std::make_shared<Receivers>();
-  if (std::find(next->begin(), next->end(), receiver) == next->end()) {
-    next->push_back(std::move(receiver));
-  }
-  entry->receivers = std::move(next);
+  entry->receivers.Add(std::move(receiver));
   return {};
 }
 
@@ -593,22 +578,10 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
           std::get<2>(it->first) != event) {
         continue;
       }
-      std::lock_guard<std::mutex> entryLock(it->second->mutex);
-      if (!it->second->receivers) {
+      if (!it->second->receivers.Remove(receiver)) {
         continue;
       }
-      const Receivers& current = *it->second->receivers;
-      auto next = std::make_shared<Receivers>();
-      for (const std::shared_ptr<SampleReceiver>& each : current) {
-        if (each.get() != &receiver) {
-          next->push_back(each);
-        }
-      }
-      if (next->size() == current.size()) {
-        continue;
-      }
-      it->second->receivers = std::move(next);
-      if (it->second->receivers->empty()) {
+      if (it->second->receivers.Empty()) {
         unused = std::move(it->second);
         readers_.erase(it);
       }
@@ -621,7 +594,7 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
   }
 }
 
-class DdsSkeleton final : public SkeletonBinding {
+class DdsSkeleton final : public internal::SkeletonParts {
  public:
   DdsSkeleton(std::shared_ptr<DdsBinding> owner, InstanceKey key) : owner_(std::move(owner)), key_(std::move(key)) {}
   ~DdsSkeleton() override {
@@ -631,18 +604,12 @@ class DdsSkeleton final : public SkeletonBinding {
     }
   }
 
-  std::uint16_t GetMethodThreadNumber(std::uint16_t requested) override {
-    return internal::MethodThreadNumber(requested);
-  }
-  bool SetMethodThreadNumber(std::uint16_t number, std::uint16_t queueSize) override {
-    return internal::AcceptsMethodThreadSetting(number, queueSize);
-  }
   ara::core::Result<void> InitializeEvent(EntityId event, const PayloadType& type) override {
     (void)type.CountFields();
     auto found = writers_.find(event);
     if (found != writers_.end()) {
       if (found->second.type->Id() != type.Id()) {
-        return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
+        return internal::WrongPayloadType(event);
       }
       return {};
     }
@@ -658,9 +625,6 @@ class DdsSkeleton final : public SkeletonBinding {
     created.buffer.resize((wire->descriptor->m_size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
     return {};
   }
-  // Nothing raises end-to-end errors yet; the handler is kept for the life
-  // of the skeleton.
-  void RegisterE2EErrorHandler(runtime::E2EErrorCallback handler) override { e2eHandler_ = std::move(handler); }
   ara::core::Result<void> OfferService() override {
     if (offered_) {
       return {};
@@ -689,7 +653,7 @@ class DdsSkeleton final : public SkeletonBinding {
     }
     Writer& writer = found->second;
     if (sample.type->Id() != writer.type->Id()) {
-      return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
+      return internal::WrongPayloadType(event);
     }
     void* wire = writer.buffer.data();
     std::memset(wire, 0, writer.buffer.size() * sizeof(std::max_align_t));
@@ -719,36 +683,7 @@ class DdsSkeleton final : public SkeletonBinding {
   InstanceKey key_;
   bool offered_ = false;
   std::map<EntityId, Writer> writers_;
-  runtime::E2EErrorCallback e2eHandler_;
 };
-
-class DdsProxy final : public ProxyBinding {
- public:
-  DdsProxy(std::shared_ptr<DdsBinding> owner, InstanceKey key) : owner_(std::move(owner)), key_(std::move(key)) {}
-
-  ara::core::Result<void> Subscribe(EntityId event, const PayloadType& type, std::size_t maxSampleCount,
-                                    std::shared_ptr<SampleReceiver> receiver) override {
-    return owner_->Subscribe(key_, event, type, maxSampleCount, std::move(receiver));
-  }
-  void Unsubscribe(EntityId event, const SampleReceiver& receiver) override {
-    owner_->Unsubscribe(key_, event, receiver);
-  }
-
- private:
-  std::shared_ptr<DdsBinding> owner_;
-  InstanceKey key_;
-};
-
-std::unique_ptr<SkeletonBinding> DdsBinding::CreateSkeleton(const ServiceIdentifierType& service,
-                                                            const InstanceIdentifier& instance,
-                                                            MethodCallProcessingMode /*mode*/) {
-  return std::make_unique<DdsSkeleton>(shared_from_this(), KeyOf(service, instance));
-}
-
-std::shared_ptr<ProxyBinding> DdsBinding::CreateProxy(const ServiceIdentifierType& service,
-                                                      const InstanceIdentifier& instance) {
-  return std::make_shared<DdsProxy>(shared_from_this(), KeyOf(service, instance));
-}
 
 std::unique_ptr<DiscoveryWatch> DdsBinding::WatchService(const ServiceIdentifierType& service,
                                                          InstancesChanged onChange) {
