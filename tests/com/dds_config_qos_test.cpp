@@ -55,7 +55,9 @@ TEST(CycloneConfig, ConfiguredInterfacesGoByNameOrByAddressAndEveryPeerIsListed)
   const std::vector<Case> cases = {
       {{"veth0"}, {"10.213.0.1"}, {"<NetworkInterface name=\"veth0\" multicast=\"false\"/>"}},
       {{"10.213.0.1"}, {"10.213.0.2"}, {"<NetworkInterface address=\"10.213.0.1\" multicast=\"false\"/>"}},
-      {{"fe80::1"}, {"::1"}, {"<NetworkInterface address=\"fe80::1\" multicast=\"false\"/>", "<Peer address=\"::1\"/>"}},
+      {{"fe80::1"},
+       {"::1"},
+       {"<NetworkInterface address=\"fe80::1\" multicast=\"false\"/>", "<Peer address=\"::1\"/>"}},
       {{"eth0", "eth1.7"},
        {"10.213.0.1", "10.213.0.2"},
        {"<Interfaces><NetworkInterface name=\"eth0\" multicast=\"false\"/><NetworkInterface name=\"eth1.7\" "
@@ -106,7 +108,7 @@ struct Expected {
   dds_reliability_kind_t reliability;
   dds_duration_t maxBlocking;
   dds_durability_kind_t durability;
-  std::int32_t depth;  // KEEP_LAST
+  std::int32_t depth;                   // KEEP_LAST
   std::optional<dds_duration_t> lease;  // liveliness AUTOMATIC
   std::optional<bool> autodispose;
 };
@@ -198,7 +200,8 @@ TEST(DdsError, LogsCyclonesReasonAtTheCallersLocationAndReturnsTheBindingFailure
   ara::log::testing::ScopedLogCapture capture;
   const auto here = ara::log::SourceLocation::Current("caller.cpp", "CreateSomething", 42);
 
-  const ara::core::ErrorCode sut = ara::com::dds::DdsFailure(here, "cannot create something", DDS_RETCODE_BAD_PARAMETER);
+  const ara::core::ErrorCode sut =
+      ara::com::dds::DdsFailure(here, "cannot create something", DDS_RETCODE_BAD_PARAMETER);
 
   EXPECT_EQ(sut, ara::com::ComErrc::kNetworkBindingFailure);
   const auto records = capture.Sink().Records();
@@ -207,8 +210,7 @@ TEST(DdsError, LogsCyclonesReasonAtTheCallersLocationAndReturnsTheBindingFailure
   EXPECT_EQ(records[0].file, "caller.cpp");
   EXPECT_EQ(records[0].function, "CreateSomething");
   EXPECT_EQ(records[0].line, 42U);
-  EXPECT_EQ(records[0].text,
-            std::string("dds: cannot create something: ") + dds_strretcode(DDS_RETCODE_BAD_PARAMETER));
+  EXPECT_EQ(records[0].text, std::string("dds: cannot create something: ") + dds_strretcode(DDS_RETCODE_BAD_PARAMETER));
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ class DomainEnvironment final : public ::testing::Environment {
   void SetUp() override { TheConfiguration(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new DomainEnvironment());
+[[maybe_unused]] ::testing::Environment* const registered =
+    ::testing::AddGlobalTestEnvironment(new DomainEnvironment());
 
 }  // namespace
 

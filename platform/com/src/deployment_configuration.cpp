@@ -123,19 +123,32 @@ std::vector<std::string> NonEmptyTexts(const json& value, const std::string& wha
 
 // The highest domain id whose ports (7400 + 250 * id + ...) fit in 16 bits.
 constexpr std::uint32_t kMaxDomainId = 232;
+// Far above any real system's instances of one service, low enough that a
+// configuration cannot make the bound meaningless.
+constexpr std::int64_t kMaxInstancesPerService = 100000;
+
+std::int64_t IntegerIn(const json& value, std::int64_t low, std::int64_t high, const std::string& what,
+                       const std::string& source) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < low || value.get<std::int64_t>() > high ||
+      (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high))) {
+    Fail(source, what + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return value.get<std::int64_t>();
+}
 
 void ParseDdsSettings(const json& dds, const std::string& source, runtime::BindingSettings& settings) {
   if (!dds.is_object()) {
     Fail(source, "\"dds\" must be an object");
   }
-  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers"}, "\"dds\"", source);
+  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers", "maxInstancesPerService"}, "\"dds\"", source);
   if (dds.contains("domainId")) {
-    const json& id = dds["domainId"];
-    if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
-        id.get<std::int64_t>() > static_cast<std::int64_t>(kMaxDomainId)) {
-      Fail(source, "\"dds\": \"domainId\" must be an integer from 0 to " + std::to_string(kMaxDomainId));
-    }
-    settings.domainId = id.get<std::uint32_t>();
+    settings.domainId =
+        static_cast<std::uint32_t>(IntegerIn(dds["domainId"], 0, kMaxDomainId, "\"dds\": \"domainId\"", source));
+  }
+  if (dds.contains("maxInstancesPerService")) {
+    settings.maxInstancesPerService =
+        static_cast<std::size_t>(IntegerIn(dds["maxInstancesPerService"], 1, kMaxInstancesPerService,
+                                           "\"dds\": \"maxInstancesPerService\"", source));
   }
   if (dds.contains("interfaces")) {
     settings.interfaces = NonEmptyTexts(dds["interfaces"], "\"dds\": \"interfaces\"", source);

@@ -11,8 +11,7 @@ namespace ara {
 namespace com {
 namespace dds {
 
-ara::core::Result<dds_entity_t> CreateEventWriter(dds_entity_t publisher, dds_entity_t topic,
-                                                  const std::string& what) {
+ara::core::Result<dds_entity_t> CreateEventWriter(dds_entity_t publisher, dds_entity_t topic, const std::string& what) {
   const dds_entity_t writer = dds_create_writer(publisher, topic, EventWriterQos().Get(), nullptr);
   if (writer < 0) {
     return DdsFailure(ARA_COM_HERE, "cannot create the writer of " + what, writer);

@@ -19,8 +19,7 @@ namespace dds {
 
 // Creates a writer (EventWriterQos) of `topic` in `publisher`; `what` names
 // both for the log record of a failure.
-ara::core::Result<dds_entity_t> CreateEventWriter(dds_entity_t publisher, dds_entity_t topic,
-                                                  const std::string& what);
+ara::core::Result<dds_entity_t> CreateEventWriter(dds_entity_t publisher, dds_entity_t topic, const std::string& what);
 
 // Owns `writer` (deleted with this object; harmless once the participant is
 // gone). Used by one thread at a time: the one that sends on the skeleton.
