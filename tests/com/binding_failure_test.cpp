@@ -28,7 +28,7 @@ class ThrowingWatchBinding final : public comtest::InProcessDelegate {
   }
 
   // Reports `offered` through the kept callback, as a late change would.
-  void Report(const std::vector<InstanceIdentifier>& offered) const { kept_(offered); }
+  void Report(const std::vector<InstanceIdentifier>& offered) const { kept_({offered, {}}); }
 
  private:
   ara::com::runtime::InstancesChanged kept_;

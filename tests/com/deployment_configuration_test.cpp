@@ -67,11 +67,13 @@ TEST(DeploymentConfiguration, DefaultsAcceptEveryInstanceOverTheDdsBindingOnLoop
   EXPECT_EQ(sut.Settings().domainId, 0u);
   EXPECT_THAT(sut.Settings().interfaces, IsEmpty());
   EXPECT_THAT(sut.Settings().peers, IsEmpty());
+  EXPECT_EQ(sut.Settings().maxInstancesPerService, 256u);
 }
 
 TEST(DeploymentConfiguration, PassesTheDdsSettingsToTheBindings) {
   const auto sut = DeploymentConfiguration::Parse(R"({
-    "dds": {"domainId": 232, "interfaces": ["veth0", "10.213.0.1"], "peers": ["10.213.0.1", "10.213.0.2"]}
+    "dds": {"domainId": 232, "interfaces": ["veth0", "10.213.0.1"], "peers": ["10.213.0.1", "10.213.0.2"],
+            "maxInstancesPerService": 64}
   })",
                                                   "net.json");
 
@@ -79,6 +81,7 @@ TEST(DeploymentConfiguration, PassesTheDdsSettingsToTheBindings) {
   EXPECT_EQ(sut.Settings().domainId, 232u);
   EXPECT_THAT(sut.Settings().interfaces, ElementsAre("veth0", "10.213.0.1"));
   EXPECT_THAT(sut.Settings().peers, ElementsAre("10.213.0.1", "10.213.0.2"));
+  EXPECT_EQ(sut.Settings().maxInstancesPerService, 64u);
   EXPECT_EQ(sut.Settings().maxSampleSize, ara::com::runtime::kDefaultMaxSampleSize);
 }
 
@@ -162,6 +165,10 @@ TEST(DeploymentConfiguration, BrokenContentNamesTheFileAndTheFault) {
       {R"({"dds": {"domainId": 1.5}})", "\"domainId\" must be an integer from 0 to 232"},
       {R"({"dds": {"domainId": "1"}})", "\"domainId\" must be an integer from 0 to 232"},
       {R"({"dds": {"domainId": 18446744073709551615}})", "\"domainId\" must be an integer from 0 to 232"},
+      {R"({"dds": {"maxInstancesPerService": 0}})", "\"maxInstancesPerService\" must be an integer from 1 to 100000"},
+      {R"({"dds": {"maxInstancesPerService": 100001}})", "\"maxInstancesPerService\" must be an integer from 1 to"},
+      {R"({"dds": {"maxInstancesPerService": 2.5}})", "\"maxInstancesPerService\" must be an integer from 1 to"},
+      {R"({"dds": {"maxInstancesPerService": "8"}})", "\"maxInstancesPerService\" must be an integer from 1 to"},
       {R"({"dds": {"interfaces": "lo", "peers": ["127.0.0.1"]}})", "\"interfaces\" must be a list"},
       {R"({"dds": {"interfaces": [""], "peers": ["127.0.0.1"]}})", "each entry of \"dds\": \"interfaces\""},
       {R"({"dds": {"peers": [1]}})", "each entry of \"dds\": \"peers\""},

@@ -123,6 +123,18 @@ std::vector<std::string> NonEmptyTexts(const json& value, const std::string& wha
 
 // The highest domain id whose ports (7400 + 250 * id + ...) fit in 16 bits.
 constexpr std::uint32_t kMaxDomainId = 232;
+// Far above any real system's instances of one service, low enough that a
+// configuration cannot make the bound meaningless.
+constexpr std::int64_t kMaxInstancesPerService = 100000;
+
+std::int64_t IntegerIn(const json& value, std::int64_t low, std::int64_t high, const std::string& what,
+                       const std::string& source) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < low || value.get<std::int64_t>() > high ||
+      (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high))) {
+    Fail(source, what + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return value.get<std::int64_t>();
+}
 
 std::uint32_t IntegerIn(const json& value, std::uint32_t low, std::uint32_t high, const std::string& what,
                         const std::string& source) {
@@ -148,13 +160,21 @@ void ParseDdsSettings(const json& dds, const std::string& source, runtime::Bindi
   if (!dds.is_object()) {
     Fail(source, "\"dds\" must be an object");
   }
-  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers", "maxSampleSize"}, "\"dds\"", source);
+  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers", "maxSampleSize", "maxInstancesPerService"}, "\"dds\"",
+                    source);
   if (dds.contains("domainId")) {
-    settings.domainId = IntegerIn(dds["domainId"], 0, kMaxDomainId, "\"dds\": \"domainId\"", source);
+    settings.domainId =
+        static_cast<std::uint32_t>(IntegerIn(dds["domainId"], 0, kMaxDomainId, "\"dds\": \"domainId\"", source));
   }
   if (dds.contains("maxSampleSize")) {
-    settings.maxSampleSize = IntegerIn(dds["maxSampleSize"], runtime::kMinMaxSampleSize, runtime::kMaxMaxSampleSize,
-                                       "\"dds\": \"maxSampleSize\"", source);
+    settings.maxSampleSize =
+        static_cast<std::uint32_t>(IntegerIn(dds["maxSampleSize"], runtime::kMinMaxSampleSize,
+                                             runtime::kMaxMaxSampleSize, "\"dds\": \"maxSampleSize\"", source));
+  }
+  if (dds.contains("maxInstancesPerService")) {
+    settings.maxInstancesPerService =
+        static_cast<std::size_t>(IntegerIn(dds["maxInstancesPerService"], 1, kMaxInstancesPerService,
+                                           "\"dds\": \"maxInstancesPerService\"", source));
   }
   if (dds.contains("interfaces")) {
     settings.interfaces = NonEmptyTexts(dds["interfaces"], "\"dds\": \"interfaces\"", source);

@@ -1,6 +1,7 @@
 // The process-wide runtime and its service searches.
 #include "runtime.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <set>
@@ -64,8 +65,8 @@ class Search : public std::enable_shared_from_this<Search> {
   // instances count (only those the configuration routes to that binding).
   struct Source {
     std::shared_ptr<Binding> binding;
-    std::string bindingName;  // empty: an override, every instance counts
-    std::vector<InstanceIdentifier> offered;
+    std::string bindingName;                   // empty: an override, every instance counts
+    std::vector<InstanceIdentifier> accepted;  // of its offered instances, in order of appearance
     std::unique_ptr<DiscoveryWatch> watch;
   };
 
@@ -84,9 +85,9 @@ class Search : public std::enable_shared_from_this<Search> {
   void Start() {
     for (std::size_t i = 0; i < sources_.size(); ++i) {
       std::weak_ptr<Search> self = weak_from_this();
-      auto watch = sources_[i].binding->WatchService(service_, [self, i](const std::vector<InstanceIdentifier>& now) {
+      auto watch = sources_[i].binding->WatchService(service_, [self, i](const runtime::InstancesChange& change) {
         if (auto search = self.lock()) {
-          search->Offered(i, now);
+          search->Offered(i, change);
         }
       });
       std::unique_lock<std::mutex> lock(mutex_);
@@ -126,24 +127,33 @@ class Search : public std::enable_shared_from_this<Search> {
   }
 
  private:
-  void Offered(std::size_t source, const std::vector<InstanceIdentifier>& offered) {
+  // Called by a binding, under its lock: only what changed is looked at (the
+  // full list is built once per handler call, in Report), and a search with
+  // a call pending gets no second one, so a peer offering many instances
+  // costs each search work in proportion to the change.
+  void Offered(std::size_t source, const runtime::InstancesChange& change) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopped_) {
       return;
     }
-    sources_[source].offered = offered;
-    ServiceHandleContainer<HandleType> found;
-    for (const Source& each : sources_) {
-      for (const InstanceIdentifier& instance : each.offered) {
-        if (Accepts(each, instance)) {
-          found.emplace_back(service_, instance);
-        }
+    Source& from = sources_[source];
+    bool changed = false;
+    for (const InstanceIdentifier& gone : change.removed) {
+      auto at = std::find(from.accepted.begin(), from.accepted.end(), gone);
+      if (at != from.accepted.end()) {
+        from.accepted.erase(at);
+        changed = true;
       }
     }
-    if (found == found_) {
+    for (const InstanceIdentifier& added : change.added) {
+      if (Accepts(from, added)) {
+        from.accepted.push_back(added);
+        changed = true;
+      }
+    }
+    if (!changed) {
       return;
     }
-    found_ = std::move(found);
     ++version_;
     if (!scheduled_) {
       scheduled_ = true;
@@ -169,7 +179,12 @@ class Search : public std::enable_shared_from_this<Search> {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!stopped_ && reported_ < version_) {
       const std::uint64_t version = version_;
-      ServiceHandleContainer<HandleType> found = found_;
+      ServiceHandleContainer<HandleType> found;
+      for (const Source& each : sources_) {
+        for (const InstanceIdentifier& instance : each.accepted) {
+          found.emplace_back(service_, instance);
+        }
+      }
       running_ = true;
       runner_ = std::this_thread::get_id();
       lock.unlock();
@@ -197,11 +212,10 @@ class Search : public std::enable_shared_from_this<Search> {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Source> sources_;
-  ServiceHandleContainer<HandleType> found_;  // the accepted instances, latest
-  std::uint64_t version_ = 0;                 // changes of found_ so far
-  std::uint64_t reported_ = 0;                // the version of found_ the last finished call had
-  bool scheduled_ = false;                    // a Report task is queued or running
-  bool running_ = false;                      // the handler is running
+  std::uint64_t version_ = 0;   // changes of the sources' accepted instances so far
+  std::uint64_t reported_ = 0;  // the version the last finished call had
+  bool scheduled_ = false;      // a Report task is queued or running
+  bool running_ = false;        // the handler is running
   bool stopped_ = false;
   std::thread::id runner_;
 };

@@ -26,6 +26,7 @@
 #include "cyclone_log.h"
 #include "dds_error.h"
 #include "event_reader.h"
+#include "event_types.h"
 #include "event_writer.h"
 #include "offers.h"
 #include "participant.h"
@@ -37,18 +38,13 @@ namespace dds {
 namespace {
 
 using internal::ComLogger;
-using runtime::Binding;
 using runtime::BindingSettings;
 using runtime::DiscoveryWatch;
 using runtime::EntityId;
 using runtime::InstancesChanged;
 using runtime::PayloadType;
-using runtime::ProxyBinding;
 using runtime::Sample;
 using runtime::SampleReceiver;
-using runtime::SkeletonBinding;
-
-using EventKey = std::tuple<std::string, std::string, EntityId>;
 
 std::string TopicName(const std::string& service, EntityId event) { return service + "/" + std::to_string(event); }
 
@@ -61,18 +57,15 @@ const WireType* WireOf(const PayloadType& type, const std::string& topic) {
   return wire;
 }
 
-class DdsBinding final : public Binding, public std::enable_shared_from_this<DdsBinding> {
+class DdsSkeleton;
+
+class DdsBinding final : public internal::KeyedBinding<DdsBinding, DdsSkeleton> {
  public:
   ~DdsBinding() override { Stop(); }
 
   ara::core::Result<void> Start(const BindingSettings& settings) override;
   void Stop() override;
 
-  std::unique_ptr<SkeletonBinding> CreateSkeleton(const ServiceIdentifierType& service,
-                                                  const InstanceIdentifier& instance,
-                                                  MethodCallProcessingMode mode) override;
-  std::shared_ptr<ProxyBinding> CreateProxy(const ServiceIdentifierType& service,
-                                            const InstanceIdentifier& instance) override;
   std::unique_ptr<DiscoveryWatch> WatchService(const ServiceIdentifierType& service,
                                                InstancesChanged onChange) override {
     return offers_->WatchService(std::string(service.toString()), std::move(onChange));
@@ -99,13 +92,14 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
   // takes is never held while calling Cyclone, and a lock held while calling
   // Cyclone is never taken by a listener. Here, outermost first: the proxy
   // event's subscriptionMutex_ (around Subscribe and Unsubscribe), mutex_,
-  // Cyclone's locks, a ReaderEntry::mutex (Subscribe and Unsubscribe take it
-  // under mutex_, the event listener under Cyclone's). Offers' locks never
-  // lead to mutex_; platform/com/DESIGN.md has the whole list.
+  // Cyclone's locks, a reader's ReceiverList (Subscribe and Unsubscribe take
+  // it under mutex_, the event listener under Cyclone's). Offers' locks never
+  // lead to mutex_; eventTypes_' is a leaf; platform/com/DESIGN.md has the
+  // whole list.
   std::mutex mutex_;  // the entities; held while creating them
   bool running_ = false;
   Participant participant_;
-  std::map<EventKey, std::type_index> eventTypes_;
+  internal::EventTypes eventTypes_;
   std::map<ReaderKey, std::shared_ptr<ReaderEntry>> readers_;
 };
 
@@ -119,7 +113,8 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
   if (!created.HasValue()) {
     return created;
   }
-  ara::core::Result<void> offers = offers_->Start(participant_.Handle(), settings.domainId);
+  ara::core::Result<void> offers =
+      offers_->Start(participant_.Handle(), settings.domainId, settings.maxInstancesPerService);
   if (!offers.HasValue()) {
     Participant::Delete(participant_.Release());
     return offers;
@@ -153,11 +148,11 @@ ara::core::Result<dds_entity_t> DdsBinding::CreateWriter(const InstanceKey& key,
   if (wire == nullptr) {
     return Failure();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto known = eventTypes_.emplace(EventKey(key.first, key.second, event), type.Id()).first;
-  if (known->second != type.Id()) {
-    return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
+  ara::core::Result<void> claimed = eventTypes_.Claim(key, event, type);
+  if (!claimed.HasValue()) {
+    return claimed.Error();
   }
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!running_) {
     return Failure();
   }
@@ -212,7 +207,7 @@ ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId e
     created->reader = reader.Value();
     found = readers_.emplace_hint(found, readerKey, std::move(created));
   }
-  found->second->Add(std::move(receiver));
+  found->second->receivers.Add(std::move(receiver));
   return {};
 }
 
@@ -225,11 +220,12 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
           std::get<2>(it->first) != event) {
         continue;
       }
-      const ReaderEntry::Removal removal = it->second->Remove(receiver);
-      if (removal == ReaderEntry::Removal::kNotThere) {
+      // The lists change under mutex_ only, so this one cannot fill again
+      // between the two calls.
+      if (!it->second->receivers.Remove(receiver)) {
         continue;
       }
-      if (removal == ReaderEntry::Removal::kLast) {
+      if (it->second->receivers.Empty()) {
         unused = std::move(it->second);
         readers_.erase(it);
       }
@@ -244,24 +240,18 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
   }
 }
 
-class DdsSkeleton final : public SkeletonBinding {
+class DdsSkeleton final : public internal::SkeletonParts {
  public:
   DdsSkeleton(std::shared_ptr<DdsBinding> owner, InstanceKey key) : owner_(std::move(owner)), key_(std::move(key)) {}
   ~DdsSkeleton() override { StopOfferService(); }
 
-  std::uint16_t GetMethodThreadNumber(std::uint16_t requested) override {
-    return internal::MethodThreadNumber(requested);
-  }
-  bool SetMethodThreadNumber(std::uint16_t number, std::uint16_t queueSize) override {
-    return internal::AcceptsMethodThreadSetting(number, queueSize);
-  }
   // The check is that the record has a wire type and that the event id
   // carries one record type per instance.
   ara::core::Result<void> InitializeEvent(EntityId event, const PayloadType& type) override {
     auto found = writers_.find(event);
     if (found != writers_.end()) {
       if (found->second->Type().Id() != type.Id()) {
-        return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
+        return internal::WrongPayloadType(event);
       }
       return {};
     }
@@ -272,9 +262,6 @@ class DdsSkeleton final : public SkeletonBinding {
     writers_.emplace(event, std::make_unique<EventWriter>(writer.Value(), *FindWireType(type.Id()), type));
     return {};
   }
-  // Nothing raises end-to-end errors yet; the handler is kept for the life
-  // of the skeleton.
-  void RegisterE2EErrorHandler(runtime::E2EErrorCallback handler) override { e2eHandler_ = std::move(handler); }
   ara::core::Result<void> OfferService() override {
     if (offered_) {
       return {};
@@ -303,7 +290,7 @@ class DdsSkeleton final : public SkeletonBinding {
     }
     EventWriter& writer = *found->second;
     if (sample.type->Id() != writer.Type().Id()) {
-      return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
+      return internal::WrongPayloadType(event);
     }
     if (!writer.Write(sample.data.get())) {
       return Failure();
@@ -316,40 +303,7 @@ class DdsSkeleton final : public SkeletonBinding {
   InstanceKey key_;
   bool offered_ = false;
   std::map<EntityId, std::unique_ptr<EventWriter>> writers_;
-  runtime::E2EErrorCallback e2eHandler_;
 };
-
-class DdsProxy final : public ProxyBinding {
- public:
-  DdsProxy(std::shared_ptr<DdsBinding> owner, InstanceKey key) : owner_(std::move(owner)), key_(std::move(key)) {}
-
-  ara::core::Result<void> Subscribe(EntityId event, const PayloadType& type, std::size_t maxSampleCount,
-                                    std::shared_ptr<SampleReceiver> receiver) override {
-    return owner_->Subscribe(key_, event, type, maxSampleCount, std::move(receiver));
-  }
-  void Unsubscribe(EntityId event, const SampleReceiver& receiver) override {
-    owner_->Unsubscribe(key_, event, receiver);
-  }
-
- private:
-  std::shared_ptr<DdsBinding> owner_;
-  InstanceKey key_;
-};
-
-InstanceKey KeyOf(const ServiceIdentifierType& service, const InstanceIdentifier& instance) {
-  return InstanceKey(std::string(service.toString()), std::string(instance.ToString()));
-}
-
-std::unique_ptr<SkeletonBinding> DdsBinding::CreateSkeleton(const ServiceIdentifierType& service,
-                                                            const InstanceIdentifier& instance,
-                                                            MethodCallProcessingMode /*mode*/) {
-  return std::make_unique<DdsSkeleton>(shared_from_this(), KeyOf(service, instance));
-}
-
-std::shared_ptr<ProxyBinding> DdsBinding::CreateProxy(const ServiceIdentifierType& service,
-                                                      const InstanceIdentifier& instance) {
-  return std::make_shared<DdsProxy>(shared_from_this(), KeyOf(service, instance));
-}
 
 const runtime::BindingRegistrar registrar(runtime::kDdsBindingName, [] { return std::make_shared<DdsBinding>(); });
 

@@ -1,8 +1,6 @@
 #include "event_reader.h"
 
-#include <algorithm>
 #include <exception>
-#include <utility>
 
 #include "com_log.h"
 #include "dds_error.h"
@@ -16,13 +14,11 @@ namespace {
 
 using internal::ComLogger;
 using runtime::Sample;
-using runtime::SampleReceiver;
 
 void OnEventData(dds_entity_t reader, void* arg) {
   auto* entry = static_cast<ReaderEntry*>(arg);
   const dds_return_t taken =
       TakeAll(reader, [entry](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
-        const std::shared_ptr<const Receivers> receivers = entry->Current();
         for (std::size_t i = 0; i < count; ++i) {
           if (!infos[i].valid_data) {
             continue;
@@ -35,10 +31,8 @@ void OnEventData(dds_entity_t reader, void* arg) {
           } catch (...) {
             entry->LogOnce("cannot convert");
           }
-          if (record != nullptr && receivers != nullptr) {
-            for (const std::shared_ptr<SampleReceiver>& receiver : *receivers) {
-              receiver->Deliver(Sample{record, entry->type});
-            }
+          if (record != nullptr) {
+            entry->receivers.Deliver(Sample{record, entry->type});
           }
         }
       });
@@ -60,38 +54,6 @@ void OnSampleLost(dds_entity_t /*reader*/, const dds_sample_lost_status_t status
 }
 
 }  // namespace
-
-std::shared_ptr<const Receivers> ReaderEntry::Current() {
-  std::lock_guard<std::mutex> lock(mutex);
-  return receivers;
-}
-
-void ReaderEntry::Add(std::shared_ptr<SampleReceiver> receiver) {
-  std::lock_guard<std::mutex> lock(mutex);
-  auto next = receivers ? std::make_shared<Receivers>(*receivers) : std::make_shared<Receivers>();
-  if (std::find(next->begin(), next->end(), receiver) == next->end()) {
-    next->push_back(std::move(receiver));
-  }
-  receivers = std::move(next);
-}
-
-ReaderEntry::Removal ReaderEntry::Remove(const SampleReceiver& receiver) {
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!receivers) {
-    return Removal::kNotThere;
-  }
-  auto next = std::make_shared<Receivers>();
-  for (const std::shared_ptr<SampleReceiver>& each : *receivers) {
-    if (each.get() != &receiver) {
-      next->push_back(each);
-    }
-  }
-  if (next->size() == receivers->size()) {
-    return Removal::kNotThere;
-  }
-  receivers = std::move(next);
-  return receivers->empty() ? Removal::kLast : Removal::kOthersLeft;
-}
 
 void ReaderEntry::LogOnce(const std::string& fault) {
   if (!faultLogged.exchange(true)) {

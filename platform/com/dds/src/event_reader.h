@@ -7,20 +7,16 @@
 
 #include <atomic>
 #include <cstddef>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "ara/com/dds/wire_type.h"
 #include "ara/com/runtime/binding.h"
 #include "ara/core/result.h"
+#include "receiver_list.h"
 
 namespace ara {
 namespace com {
 namespace dds {
-
-using Receivers = std::vector<std::shared_ptr<runtime::SampleReceiver>>;
 
 // One DDS reader of one event of one instance in this process, shared by
 // the local subscriptions of that record type that its depth serves (at
@@ -30,21 +26,13 @@ using Receivers = std::vector<std::shared_ptr<runtime::SampleReceiver>>;
 // samples, convert them and hand them to the receivers, which queue them; the
 // runtime's receive threads run the handlers.
 struct ReaderEntry {
-  enum class Removal { kNotThere, kOthersLeft, kLast };
-
   std::string what;  // topic and partition, for log records
   const WireType* wire = nullptr;
   const runtime::PayloadType* type = nullptr;
   dds_entity_t reader = 0;
-  std::mutex mutex;                            // guards `receivers`, the pointer
-  std::shared_ptr<const Receivers> receivers;  // copy on write
+  internal::ReceiverList receivers;
   std::atomic<bool> faultLogged{false};
 
-  std::shared_ptr<const Receivers> Current();
-  // Adds `receiver` unless it is there already.
-  void Add(std::shared_ptr<runtime::SampleReceiver> receiver);
-  // Removes `receiver`; says whether it was there and whether it was the last.
-  Removal Remove(const runtime::SampleReceiver& receiver);
   // One error record per event: a peer that keeps sending what we cannot
   // read must not flood the log.
   void LogOnce(const std::string& fault);

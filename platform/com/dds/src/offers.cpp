@@ -1,8 +1,7 @@
 #include "offers.h"
 
-#include <algorithm>
+#include <vector>
 
-#include "binding_parts.h"
 #include "com_log.h"
 #include "dds_error.h"
 #include "offer.h"
@@ -22,7 +21,9 @@ ara_com_dds_Offer OfferSample(const InstanceKey& key) {
 
 }  // namespace
 
-ara::core::Result<void> Offers::Start(dds_entity_t participant, dds_domainid_t domainId) {
+ara::core::Result<void> Offers::Start(dds_entity_t participant, dds_domainid_t domainId,
+                                      std::size_t maxInstancesPerService) {
+  offered_->SetLimit(maxInstancesPerService);
   const std::string where = " in domain " + std::to_string(domainId);
   const dds_entity_t topic = dds_create_topic(participant, &ara_com_dds_Offer_desc, kOfferTopicName, nullptr, nullptr);
   if (topic < 0) {
@@ -77,56 +78,27 @@ void Offers::StopOffer(const InstanceKey& key) {
   }
 }
 
+// Everything the reader holds now is one batch for the watches, cut every
+// kOfferBatch changes.
 void Offers::TakeOffers(dds_entity_t reader) {
-  TakeAll(reader, [this](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
-    std::lock_guard<std::mutex> lock(discoveryMutex_);
-    std::vector<std::string> changed;
+  std::vector<internal::OfferedInstances::Change> changes;
+  TakeAll(reader, [this, &changes](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       // Invalid samples (state changes) carry the key fields too.
       const auto* offer = static_cast<const ara_com_dds_Offer*>(samples[i]);
-      if (offer->service == nullptr || offer->instance == nullptr) {
-        continue;
-      }
-      const std::string service(offer->service);
-      const InstanceIdentifier instance{std::string(offer->instance)};
-      std::vector<InstanceIdentifier>& list = offered_[service];
-      const auto at = std::find(list.begin(), list.end(), instance);
-      const bool alive = infos[i].instance_state == DDS_IST_ALIVE;
-      if (alive && at == list.end()) {
-        list.push_back(instance);
-      } else if (!alive && at != list.end()) {
-        list.erase(at);
-      } else {
-        continue;
-      }
-      if (std::find(changed.begin(), changed.end(), service) == changed.end()) {
-        changed.push_back(service);
+      if (offer->service != nullptr && offer->instance != nullptr) {
+        changes.push_back({offer->service, InstanceIdentifier(std::string(offer->instance)),
+                           infos[i].instance_state == DDS_IST_ALIVE});
       }
     }
-    for (const std::string& service : changed) {
-      NotifyLocked(service);
+    if (changes.size() >= kOfferBatch) {
+      offered_->Update(changes);
+      changes.clear();
     }
   });
-}
-
-// Reports under the lock, so that reports arrive in the order of the changes;
-// the callbacks only record and schedule.
-void Offers::NotifyLocked(const std::string& service) {
-  const std::vector<InstanceIdentifier>& offered = offered_[service];
-  for (const WatchEntry& watch : watches_) {
-    if (watch.service == service) {
-      watch.onChange(offered);
-    }
+  if (!changes.empty()) {
+    offered_->Update(changes);
   }
-}
-
-std::unique_ptr<runtime::DiscoveryWatch> Offers::WatchService(const std::string& service,
-                                                              runtime::InstancesChanged onChange) {
-  std::lock_guard<std::mutex> lock(discoveryMutex_);
-  const std::uint64_t id = ++lastWatchId_;
-  onChange(offered_[service]);
-  watches_.push_back(WatchEntry{id, service, std::move(onChange)});
-  return std::make_unique<internal::OwnedWatch<Offers>>(shared_from_this(), id);
 }
 
 }  // namespace dds

@@ -6,39 +6,37 @@
 
 #include <dds/dds.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdint>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "ara/com/runtime/binding.h"
 #include "ara/core/result.h"
+#include "instance_key.h"
+#include "offered_instances.h"
 
 namespace ara {
 namespace com {
 namespace dds {
 
-using InstanceKey = std::pair<std::string, std::string>;  // service, instance
+using internal::InstanceKey;
 
-struct WatchEntry {
-  std::uint64_t id;
-  std::string service;
-  runtime::InstancesChanged onChange;
-};
+// At most this many offer changes are copied out of Cyclone before the
+// watches hear of them, which bounds what one report of a spamming peer costs.
+constexpr std::size_t kOfferBatch = 1024;
 
-// One per binding, alive as long as the binding or a watch.
-class Offers final : public std::enable_shared_from_this<Offers> {
+// One per binding.
+class Offers final {
  public:
   // Creates the offer topic, writer and reader in `participant` (of domain
-  // `domainId`, for log records). The reader's listener uses this object,
-  // which must outlive the participant. Logs a failure; the caller deletes the
+  // `domainId`, for log records); at most `maxInstancesPerService` instances
+  // are tracked per service. The reader's listener uses this object, which
+  // must outlive the participant. Logs a failure; the caller deletes the
   // participant then.
-  ara::core::Result<void> Start(dds_entity_t participant, dds_domainid_t domainId);
+  ara::core::Result<void> Start(dds_entity_t participant, dds_domainid_t domainId, std::size_t maxInstancesPerService);
   // Offers fail from now on; the entities go with the participant.
   void Stop() { writer_.store(0); }
 
@@ -50,18 +48,14 @@ class Offers final : public std::enable_shared_from_this<Offers> {
 
   // Reports the instances of `service` offered now, at once and on every
   // change, until the returned watch is destroyed.
-  std::unique_ptr<runtime::DiscoveryWatch> WatchService(const std::string& service, runtime::InstancesChanged onChange);
-  void EndWatch(std::uint64_t id) {
-    std::lock_guard<std::mutex> lock(discoveryMutex_);
-    watches_.erase(std::remove_if(watches_.begin(), watches_.end(),
-                                  [id](const WatchEntry& watch) { return watch.id == id; }),
-                   watches_.end());
+  std::unique_ptr<runtime::DiscoveryWatch> WatchService(const std::string& service,
+                                                        runtime::InstancesChanged onChange) {
+    return offered_->Watch(service, std::move(onChange));
   }
 
  private:
   static void OnOffers(dds_entity_t reader, void* arg) { static_cast<Offers*>(arg)->TakeOffers(reader); }
   void TakeOffers(dds_entity_t reader);
-  void NotifyLocked(const std::string& service);
 
   std::atomic<dds_entity_t> writer_{0};  // 0 while stopped
 
@@ -70,11 +64,9 @@ class Offers final : public std::enable_shared_from_this<Offers> {
   std::mutex offerMutex_;
   std::map<InstanceKey, int> localOffers_;
 
-  // What the offer listener updates; the listener holds it while it reports.
-  std::mutex discoveryMutex_;
-  std::map<std::string, std::vector<InstanceIdentifier>> offered_;  // per service, in order of appearance
-  std::vector<WatchEntry> watches_;
-  std::uint64_t lastWatchId_ = 0;
+  // What the offer listener updates; its lock is held while it reports. A
+  // watch keeps it alive.
+  const std::shared_ptr<internal::OfferedInstances> offered_ = std::make_shared<internal::OfferedInstances>("dds");
 };
 
 }  // namespace dds

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ara/com/runtime/binding.h"
+#include "offered_instances.h"
 
 namespace ara {
 namespace com {
@@ -39,6 +40,7 @@ struct TestBinding::State {
     std::string service;
     InstancesChanged onChange;
     std::vector<InstanceIdentifier> offered;  // what the in-process binding reports
+    std::vector<InstanceIdentifier> shown;    // what the watch has been told
   };
 
   std::shared_ptr<Binding> inner = runtime::MakeInProcessBinding();
@@ -54,12 +56,21 @@ struct TestBinding::State {
   std::map<std::string, std::vector<InstanceIdentifier>> reported;
   std::vector<std::shared_ptr<Watch>> watches;
 
-  // Tells the watches of `service` what they see now; under `mutex`.
+  // Tells `watch` what changed of what it sees (the announced instances, else
+  // the in-process binding's); under `mutex`. `always`: also when nothing did.
+  void ShowLocked(Watch& watch, bool always) {
+    auto announced = reported.find(watch.service);
+    const std::vector<InstanceIdentifier>& now = announced != reported.end() ? announced->second : watch.offered;
+    const runtime::InstancesChange change = internal::Difference(watch.shown, now);
+    watch.shown = now;
+    if (always || !change.added.empty() || !change.removed.empty()) {
+      watch.onChange(change);
+    }
+  }
   void NotifyLocked(const std::string& service) {
-    auto announced = reported.find(service);
     for (const auto& watch : watches) {
       if (watch->service == service) {
-        watch->onChange(announced != reported.end() ? announced->second : watch->offered);
+        ShowLocked(*watch, false);
       }
     }
   }
@@ -179,22 +190,20 @@ class TestBindingImpl final : public Binding {
   }
   std::unique_ptr<DiscoveryWatch> WatchService(const ServiceIdentifierType& service,
                                                InstancesChanged onChange) override {
-    auto watch = std::make_shared<State::Watch>(State::Watch{std::string(service.toString()), std::move(onChange), {}});
+    auto watch =
+        std::make_shared<State::Watch>(State::Watch{std::string(service.toString()), std::move(onChange), {}, {}});
     auto result = std::make_unique<TestWatch>(state_, watch);
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       state_->watches.push_back(watch);
-      state_->NotifyLocked(watch->service);
+      state_->ShowLocked(*watch, true);
     }
     std::shared_ptr<State> state = state_;
-    result->SetInner(
-        state_->inner->WatchService(service, [state, watch](const std::vector<InstanceIdentifier>& offered) {
-          std::lock_guard<std::mutex> lock(state->mutex);
-          watch->offered = offered;
-          if (state->reported.count(watch->service) == 0) {
-            watch->onChange(offered);
-          }
-        }));
+    result->SetInner(state_->inner->WatchService(service, [state, watch](const runtime::InstancesChange& change) {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      internal::ApplyChange(watch->offered, change);
+      state->ShowLocked(*watch, false);
+    }));
     return result;
   }
 

@@ -49,6 +49,10 @@ struct BindingSettings {
   std::vector<std::string> peers;
   // Received samples whose serialized form is larger are dropped before they are stored.
   std::uint32_t maxSampleSize = kDefaultMaxSampleSize;
+  // The instances of one service the binding keeps track of; offers of
+  // further instances are ignored (and logged), so a peer that offers
+  // thousands costs a bounded amount.
+  std::size_t maxInstancesPerService = 256;
 };
 
 // The platform's end-to-end error callback.
@@ -105,10 +109,19 @@ class DiscoveryWatch {
   virtual ~DiscoveryWatch() = default;
 };
 
-// Called with every instance the binding currently offers for the service,
-// first from within WatchService, then on each change. It must not block and
-// must not call back into the binding.
-using InstancesChanged = std::function<void(const std::vector<InstanceIdentifier>&)>;
+// A change of the instances a binding offers for one service: apply
+// `removed`, then append `added` (in the order they appeared). The first
+// report of a watch lists every instance offered then as added.
+struct InstancesChange {
+  std::vector<InstanceIdentifier> added;
+  std::vector<InstanceIdentifier> removed;
+};
+
+// Called with what changed, first from within WatchService, then after each
+// change (a batch of changes may come as one report), so that the cost of a
+// report follows the change, not the number of instances. It must not block
+// and must not call back into the binding.
+using InstancesChanged = std::function<void(const InstancesChange&)>;
 
 // One transport. The runtime creates a registered binding when an instance
 // first uses it, calls Start once with the configuration's settings before any

@@ -1,0 +1,133 @@
+// A peer that offers thousands of instances of a service on the offer topic:
+// every search still finds the real provider, the binding tracks at most its
+// bound per service, the searches' work follows the changes it tracks, and
+// events still flow.
+#include <dds/dds.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ara/com/runtime/proxy_adapter.h"
+#include "ara/core/instance_specifier.h"
+#include "ara/log/testing/capturing_sink.h"
+#include "com_test_support.h"
+#include "offer.h"
+#include "test_support/dds_domain.h"
+#include "test_support/files.h"
+
+namespace {
+
+using comtest::Consumer;
+using comtest::FindRecorder;
+using comtest::Provider;
+using comtest::WaitUntil;
+
+constexpr std::size_t kBound = 64;
+constexpr int kSpam = 2000;
+constexpr std::size_t kSearches = 14;  // one per receive port of dpc_sm
+
+// A participant of our own in the test's domain that offers instances as
+// another program would, through the offer topic alone.
+class OfferSpammer {
+ public:
+  explicit OfferSpammer(std::uint32_t domain) {
+    participant_ = dds_create_participant(domain, nullptr, nullptr);
+    const dds_entity_t topic =
+        dds_create_topic(participant_, &ara_com_dds_Offer_desc, "/ara/com/Offer", nullptr, nullptr);
+    dds_qos_t* qos = dds_create_qos();
+    dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
+    dds_qset_durability(qos, DDS_DURABILITY_TRANSIENT_LOCAL);
+    dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
+    writer_ = dds_create_writer(participant_, topic, qos, nullptr);
+    dds_delete_qos(qos);
+  }
+  ~OfferSpammer() { dds_delete(participant_); }
+
+  bool Ready() const { return writer_ > 0; }
+  void Offer(const std::string& service, const std::string& instance) {
+    ara_com_dds_Offer offer{const_cast<char*>(service.c_str()), const_cast<char*>(instance.c_str())};
+    EXPECT_EQ(dds_write(writer_, &offer), DDS_RETCODE_OK);
+  }
+
+ private:
+  dds_entity_t participant_ = 0;
+  dds_entity_t writer_ = 0;
+};
+
+TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
+  const test_support::DdsDomain domain;
+  const test_support::TempDir dir;
+  const std::string configuration = (dir / "deployment.json").string();
+  std::ofstream(configuration) << R"({"dds": {"domainId": )" << domain.Id() << R"(, "maxInstancesPerService": )"
+                               << kBound << "}}\n";
+  // Before the runtime's first use, which reads it.
+  ASSERT_EQ(setenv("ARA_COM_CONFIG", configuration.c_str(), 1), 0);
+  ara::log::testing::ScopedLogCapture capture;
+  const auto service = comtest::UniqueService();
+  const std::string serviceName(service.toString());
+  Provider provider(service, "1");
+  std::vector<std::unique_ptr<FindRecorder>> searches;
+  std::vector<ara::com::FindServiceHandle> handles;
+  for (std::size_t i = 0; i < kSearches; ++i) {
+    searches.push_back(std::make_unique<FindRecorder>());
+    handles.push_back(ara::com::runtime::ProxyAdapter::StartFindService(searches.back()->Handler(), service,
+                                                                        ara::core::InstanceSpecifier("test/any/Port")));
+  }
+  const auto everySearch = [&](auto&& check) {
+    return std::all_of(searches.begin(), searches.end(), [&](const auto& search) { return check(*search); });
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    return everySearch([](const FindRecorder& search) { return search.Last() == std::vector<std::string>{"1"}; });
+  }));
+
+  auto spammer = std::make_unique<OfferSpammer>(domain.Id());
+  ASSERT_TRUE(spammer->Ready());
+  for (int i = 0; i < kSpam; ++i) {
+    spammer->Offer(serviceName, "spam" + std::to_string(i));
+  }
+
+  ASSERT_TRUE(WaitUntil(
+      [&] { return everySearch([](const FindRecorder& search) { return search.Last().size() == kBound; }); }));
+  for (std::size_t i = 0; i < kSearches; ++i) {
+    SCOPED_TRACE("search " + std::to_string(i));
+    const auto reports = searches[i]->Reports();
+    EXPECT_THAT(reports.back(), ::testing::Contains("1"));
+    // Each handler call follows at least one tracked change: at most one for
+    // the provider and one per tracked spam instance, however many came.
+    EXPECT_LE(reports.size(), kBound);
+    for (const auto& report : reports) {
+      EXPECT_LE(report.size(), kBound);
+    }
+  }
+  std::size_t warnings = 0;
+  for (const auto& record : capture.Sink().Records()) {
+    warnings += record.text.find(serviceName + " offers more than") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(warnings, 1u) << "one log record for " << kSpam - kBound << " ignored instances";
+
+  // Events are unaffected.
+  Consumer consumer(service, "1");
+  consumer.ReceiveWithHandler(10);
+  ASSERT_TRUE(WaitUntil([&] {
+    provider.Send(7);
+    return !consumer.Received().empty();
+  }));
+
+  // The spammer leaves: its instances go, the real one stays.
+  spammer.reset();
+  EXPECT_TRUE(WaitUntil([&] {
+    return everySearch([](const FindRecorder& search) { return search.Last() == std::vector<std::string>{"1"}; });
+  }));
+  for (const auto& handle : handles) {
+    ara::com::runtime::ProxyAdapter::StopFindService(handle);
+  }
+}
+
+}  // namespace
