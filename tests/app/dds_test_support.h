@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SMSignalMapping.h"
@@ -51,11 +52,10 @@ inline std::vector<std::string> SampleLines(const std::string& output) {
   return samples;
 }
 
-// The values of the last complete line of dpc_sm's CSV file in `directory`
-// whose value in `column` is `value`; empty when there is none (yet).
-inline std::vector<std::string> CsvLineWith(const std::filesystem::path& directory, std::size_t column,
-                                            const std::string& value) {
-  std::vector<std::string> found;
+// The values of each complete line of dpc_sm's CSV file in `directory`, in
+// order; lines of another length are left out.
+inline std::vector<std::vector<std::string>> CsvLines(const std::filesystem::path& directory) {
+  std::vector<std::vector<std::string>> lines;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     if (entry.path().filename().string().rfind("SMLogFile", 0) != 0) {
@@ -63,23 +63,39 @@ inline std::vector<std::string> CsvLineWith(const std::filesystem::path& directo
     }
     std::string csv = test_support::ReadFile(entry.path());
     csv.erase(csv.find_last_of('\n') == std::string::npos ? 0 : csv.find_last_of('\n') + 1);  // a part line
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);) {
+    std::istringstream text(csv);
+    for (std::string line; std::getline(text, line);) {
       std::vector<std::string> values;
       std::istringstream fields(line);
       for (std::string field; std::getline(fields, field, ',');) {
         values.push_back(field);
       }
-      if (values.size() == peer_messages::kCsvValues && values[column] == value) {
-        found = values;
+      if (values.size() == peer_messages::kCsvValues) {
+        lines.push_back(std::move(values));
       }
+    }
+  }
+  return lines;
+}
+
+// The values of the last complete line of dpc_sm's CSV file in `directory`
+// whose value in `column` is `value`; empty when there is none (yet).
+inline std::vector<std::string> CsvLineWith(const std::filesystem::path& directory, std::size_t column,
+                                            const std::string& value) {
+  std::vector<std::string> found;
+  for (auto& values : CsvLines(directory)) {
+    if (values[column] == value) {
+      found = std::move(values);
     }
   }
   return found;
 }
 
-// Cyclone DDS on loopback only, without multicast, as DEPENDENCIES.md gives
-// it: what a Cyclone DDS program of another supplier gets in CYCLONEDDS_URI.
+// Cyclone DDS on loopback only, without multicast: what a Cyclone DDS program
+// of another supplier gets in CYCLONEDDS_URI. By default Cyclone would take
+// the first non-loopback interface and discover by multicast; and with
+// ParticipantIndex auto its default maximum allows only 10 processes per
+// host, too few for tests running side by side.
 inline std::string LoopbackCycloneConfiguration() {
   return "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
          "<AllowMulticast>false</AllowMulticast></General>"

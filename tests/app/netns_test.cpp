@@ -1,16 +1,30 @@
 // dpc_sm and a peer on two "machines": two network namespaces joined by a
 // veth pair, made by the test (as root) with addresses of its own and removed
-// at the end, whatever the outcome. Each side's deployment file names its
-// interface and the peers to discover. Where namespaces cannot be made, the
-// test says why and is skipped.
+// at the end, whatever the outcome. Configured, each side's deployment file
+// names its interface and the peers to discover; without configuration,
+// nothing from the other machine reaches dpc_sm. Where namespaces cannot be
+// made, the test says why and is skipped.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dds_test_support.h"
@@ -117,16 +131,112 @@ class NamespacePair {
   std::vector<std::string> made_;
 };
 
-class NetworkNamespaceTest : public dds_test::DdsChildProcessTest {};
+// Runs `action` on a thread of its own inside the namespace `name`: the
+// sockets it opens belong to that namespace's network. False when the
+// thread cannot enter it.
+bool RunInside(const std::string& name, const std::function<void()>& action) {
+  bool entered = false;
+  std::thread([&] {
+    const int handle = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    entered = handle >= 0 && setns(handle, CLONE_NEWNET) == 0;
+    if (handle >= 0) {
+      close(handle);
+    }
+    if (entered) {
+      action();
+    }
+  }).join();
+  return entered;
+}
+
+// A descriptor that closes itself.
+struct Descriptor {
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  int fd = -1;
+};
+
+// A UDP socket of process `pid` (over IPv4): its port and the datagrams the
+// kernel dropped at it, its socket filter's included.
+struct UdpSocket {
+  unsigned port;
+  unsigned long drops;
+};
+
+// The UDP sockets of `pid`, from its descriptors and /proc/<pid>/net/udp.
+std::vector<UdpSocket> UdpSocketsOf(pid_t pid) {
+  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+  std::vector<std::string> inodes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(proc / "fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:[", 0) == 0) {
+      inodes.push_back(target.substr(8, target.size() - 9));
+    }
+  }
+  std::vector<UdpSocket> sockets;
+  std::ifstream table(proc / "net" / "udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
+    std::istringstream fields(line);
+    std::vector<std::string> values;
+    for (std::string value; fields >> value;) {
+      values.push_back(value);
+    }
+    if (values.size() >= 13 && std::find(inodes.begin(), inodes.end(), values[9]) != inodes.end()) {
+      const std::string& local = values[1];
+      sockets.push_back(UdpSocket{static_cast<unsigned>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)),
+                                  std::stoul(values.back())});
+    }
+  }
+  return sockets;
+}
+
+// The target id of each complete line of dpc_sm's CSV file in `directory`, in order.
+std::vector<std::string> CsvTargetIds(const std::filesystem::path& directory) {
+  std::vector<std::string> ids;
+  for (const auto& values : dds_test::CsvLines(directory)) {
+    ids.push_back(values[peer_messages::kCsvTargetId]);
+  }
+  return ids;
+}
+
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class NetworkNamespaceTest : public dds_test::DdsChildProcessTest {
+ protected:
+  void SetUp() override {
+    dds_test::DdsChildProcessTest::SetUp();
+    if (geteuid() != 0) {
+      GTEST_SKIP() << "making network namespaces needs root; this test runs as user " << geteuid();
+    }
+    machines_ = std::make_unique<NamespacePair>(Dir().Path());
+    if (const std::string error = machines_->Make(); !error.empty()) {
+      GTEST_SKIP() << "network namespaces cannot be made here: " << error;
+    }
+  }
+
+  // Children first: the namespaces go once nothing runs in them.
+  void TearDown() override {
+    dds_test::DdsChildProcessTest::TearDown();
+    machines_.reset();
+  }
+
+  std::unique_ptr<NamespacePair> machines_;
+};
 
 TEST_F(NetworkNamespaceTest, DpcSmAndAPeerOnTwoMachinesExchangeMessagesThroughTheirDeploymentFiles) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "making network namespaces needs root; this test runs as user " << geteuid();
-  }
-  NamespacePair machines(Dir().Path());
-  if (const std::string error = machines.Make(); !error.empty()) {
-    GTEST_SKIP() << "network namespaces cannot be made here: " << error;
-  }
+  const NamespacePair& machines = *machines_;
   const std::string peers = "[\"" + NamespacePair::AddressA() + "\", \"" + NamespacePair::AddressB() + "\"]";
   const std::string domain = std::to_string(Domain());
   WriteDeployment(Dir() / "a.json", "{\"dds\": {\"domainId\": " + domain + ", \"interfaces\": [\"" + machines.LinkA() +
@@ -151,6 +261,129 @@ TEST_F(NetworkNamespaceTest, DpcSmAndAPeerOnTwoMachinesExchangeMessagesThroughTh
   EXPECT_TRUE(test_support::WaitUntil([&] {
     return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "4242").empty();
   })) << "no CSV line shows the peer's decision message";
+}
+
+// dpc_sm without interfaces or peers configured, with a peer on its own
+// machine; from the other machine, a recording of an earlier local peer's
+// traffic to dpc_sm (target id 7777) replayed to dpc_sm's ports on its veth
+// address, then a burst of garbage. The kernel drops every one of those
+// datagrams at dpc_sm's sockets: the CSV keeps the local peer's target id
+// and the log stays flat.
+TEST_F(NetworkNamespaceTest, DefaultDpcSmTakesNoDatagramFromAnotherMachine) {
+  const NamespacePair& machines = *machines_;
+  constexpr int kGarbage = 2000;
+  constexpr int kBatch = 100;  // a burst the veth queue holds whole
+  const unsigned firstPort = 7400 + 250 * Domain();
+
+  // Everything dpc_sm's machine sends on its loopback, from before the first peer starts.
+  Descriptor recordingSocket;
+  int& recorder = recordingSocket.fd;
+  ASSERT_TRUE(RunInside(machines.A(), [&] {
+    recorder = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+    sockaddr_ll loopback{};
+    loopback.sll_family = AF_PACKET;
+    loopback.sll_protocol = htons(ETH_P_IP);
+    loopback.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
+    const int size = 16 << 20;
+    if (recorder >= 0 && (bind(recorder, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) != 0 ||
+                          setsockopt(recorder, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)) {
+      close(recorder);
+      recorder = -1;
+    }
+  }));
+  ASSERT_GE(recorder, 0) << "cannot record on the loopback of " << machines.A();
+
+  std::filesystem::create_directory(Dir() / "dpc_sm");
+  auto smOptions = WithDeployment(NamespacePair::Inside(machines.A(), {DPC_SM_PATH}));
+  smOptions.workingDirectory = (Dir() / "dpc_sm").string();
+  auto& sm = Start("dpc_sm", smOptions);
+  auto& earlier =
+      Start("earlier_peer",
+            WithDeployment(NamespacePair::Inside(machines.A(), {DPC_TEST_PEER_PATH, "--target-id", "7777"})));
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "7777").empty();
+  })) << "dpc_sm never received the earlier peer's decision message";
+  std::vector<unsigned> smPorts;
+  for (const UdpSocket& socket : UdpSocketsOf(sm.Pid())) {
+    if (socket.port >= firstPort && socket.port < firstPort + 250) {
+      smPorts.push_back(socket.port);
+    }
+  }
+  ASSERT_EQ(smPorts.size(), 2U) << "dpc_sm's discovery and data sockets";
+  earlier.Stop(SIGKILL);
+
+  // The recorded datagrams to dpc_sm's ports (each seen leaving and arriving: the arrivals).
+  std::vector<std::pair<unsigned, std::string>> recording;
+  for (;;) {
+    unsigned char packet[65536];
+    sockaddr_ll from{};
+    socklen_t length = sizeof from;
+    const ssize_t size =
+        recvfrom(recorder, packet, sizeof packet, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+    if (size < 0) {
+      break;
+    }
+    const std::size_t header = (packet[0] & 0x0fU) * 4U;
+    if (from.sll_pkttype == PACKET_OUTGOING || packet[9] != IPPROTO_UDP ||
+        static_cast<std::size_t>(size) < header + 8) {
+      continue;
+    }
+    const unsigned port = packet[header + 2] * 256U + packet[header + 3];
+    if (std::find(smPorts.begin(), smPorts.end(), port) != smPorts.end()) {
+      recording.emplace_back(port, std::string(reinterpret_cast<char*>(packet) + header + 8, size - header - 8));
+    }
+  }
+  ASSERT_GT(recording.size(), 10U) << "too little of the earlier peer's traffic recorded";
+
+  Start("local_peer", WithDeployment(NamespacePair::Inside(machines.A(), {DPC_TEST_PEER_PATH, "--target-id", "1234"})));
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    const auto ids = CsvTargetIds(Dir() / "dpc_sm");
+    return !ids.empty() && ids.back() == "1234";
+  })) << "dpc_sm never received the local peer's decision message";
+
+  Descriptor sendingSocket;
+  const int& sender = sendingSocket.fd;
+  ASSERT_TRUE(RunInside(machines.B(), [&] { sendingSocket.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }));
+  ASSERT_GE(sender, 0);
+  const auto drops = [&] {
+    unsigned long total = 0;
+    for (const UdpSocket& socket : UdpSocketsOf(sm.Pid())) {
+      total += std::find(smPorts.begin(), smPorts.end(), socket.port) != smPorts.end() ? socket.drops : 0;
+    }
+    return total;
+  };
+  const auto sendToSm = [&](unsigned port, const std::string& datagram) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, NamespacePair::AddressA().c_str(), &to.sin_addr);
+    return sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+           static_cast<ssize_t>(datagram.size());
+  };
+
+  const std::size_t logLines = LineCount(sm.Output() + sm.Errors());
+  const std::size_t csvLines = CsvTargetIds(Dir() / "dpc_sm").size();
+  const unsigned long dropsBefore = drops();
+  unsigned long sent = 0;
+  for (std::size_t at = 0; at < recording.size() + kGarbage; at += kBatch) {
+    for (std::size_t each = at; each < std::min<std::size_t>(at + kBatch, recording.size() + kGarbage); ++each) {
+      const bool done =
+          each < recording.size()
+              ? sendToSm(recording[each].first, recording[each].second)
+              : sendToSm(smPorts[each % 2], std::string("RTPS\2\1\1\x10") + std::string(40, static_cast<char>(each)));
+      ASSERT_TRUE(done) << "sending from " << machines.B() << " failed";
+      ++sent;
+    }
+    ASSERT_TRUE(test_support::WaitUntil([&] { return drops() - dropsBefore >= sent; }))
+        << "dpc_sm's sockets dropped " << drops() - dropsBefore << " of the " << sent << " datagrams sent so far";
+  }
+
+  // Cycles after the last datagram still show the local peer's message only.
+  ASSERT_TRUE(test_support::WaitUntil([&] { return CsvTargetIds(Dir() / "dpc_sm").size() >= csvLines + 20; }));
+  const auto ids = CsvTargetIds(Dir() / "dpc_sm");
+  EXPECT_THAT(std::vector<std::string>(ids.begin() + static_cast<std::ptrdiff_t>(csvLines), ids.end()),
+              ::testing::Each("1234"));
+  EXPECT_LE(LineCount(sm.Output() + sm.Errors()), logLines + 5) << sm.Output() << sm.Errors();
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ static void PrintDecision(const dpc_SM4Decision* m) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: dpc_raw_client DOMAIN_ID TARGET_ID ACTION\n");
+    fprintf(stderr,
+            "usage: dpc_raw_client DOMAIN_ID TARGET_ID ACTION\n"
+            "Cyclone DDS takes its configuration from CYCLONEDDS_URI alone; without it, it uses no loopback.\n");
     return 2;
   }
   const dds_domainid_t domain = (dds_domainid_t)strtoul(argv[1], NULL, 10);

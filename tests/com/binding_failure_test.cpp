@@ -19,17 +19,8 @@ using ara::core::InstanceSpecifier;
 using comtest::FindRecorder;
 
 // Takes the report callback of a search, as a binding does, and then throws.
-class ThrowingWatchBinding final : public Binding {
+class ThrowingWatchBinding final : public comtest::InProcessDelegate {
  public:
-  std::unique_ptr<ara::com::runtime::SkeletonBinding> CreateSkeleton(const ara::com::ServiceIdentifierType& service,
-                                                                     const InstanceIdentifier& instance,
-                                                                     ara::com::MethodCallProcessingMode mode) override {
-    return inner_->CreateSkeleton(service, instance, mode);
-  }
-  std::shared_ptr<ara::com::runtime::ProxyBinding> CreateProxy(const ara::com::ServiceIdentifierType& service,
-                                                               const InstanceIdentifier& instance) override {
-    return inner_->CreateProxy(service, instance);
-  }
   std::unique_ptr<ara::com::runtime::DiscoveryWatch> WatchService(
       const ara::com::ServiceIdentifierType&, ara::com::runtime::InstancesChanged onChange) override {
     kept_ = std::move(onChange);
@@ -40,7 +31,6 @@ class ThrowingWatchBinding final : public Binding {
   void Report(const std::vector<InstanceIdentifier>& offered) const { kept_(offered); }
 
  private:
-  std::shared_ptr<Binding> inner_ = ara::com::runtime::MakeInProcessBinding();
   ara::com::runtime::InstancesChanged kept_;
 };
 

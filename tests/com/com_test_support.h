@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "ara/com/runtime/binding.h"
 #include "ara/com/runtime/proxy.h"
 #include "ara/com/runtime/skeleton.h"
 #include "test_support/wait_until.h"
@@ -155,6 +156,28 @@ class Consumer {
  private:
   mutable std::mutex mutex_;
   std::vector<std::int32_t> received_;
+};
+
+// A binding that does what a fresh in-process binding does; tests derive from
+// it and override the one call they make misbehave.
+class InProcessDelegate : public ara::com::runtime::Binding {
+ public:
+  std::unique_ptr<ara::com::runtime::SkeletonBinding> CreateSkeleton(const ara::com::ServiceIdentifierType& service,
+                                                                     const ara::com::InstanceIdentifier& instance,
+                                                                     ara::com::MethodCallProcessingMode mode) override {
+    return inner_->CreateSkeleton(service, instance, mode);
+  }
+  std::shared_ptr<ara::com::runtime::ProxyBinding> CreateProxy(const ara::com::ServiceIdentifierType& service,
+                                                               const ara::com::InstanceIdentifier& instance) override {
+    return inner_->CreateProxy(service, instance);
+  }
+  std::unique_ptr<ara::com::runtime::DiscoveryWatch> WatchService(
+      const ara::com::ServiceIdentifierType& service, ara::com::runtime::InstancesChanged onChange) override {
+    return inner_->WatchService(service, std::move(onChange));
+  }
+
+ private:
+  std::shared_ptr<ara::com::runtime::Binding> inner_ = ara::com::runtime::MakeInProcessBinding();
 };
 
 }  // namespace comtest

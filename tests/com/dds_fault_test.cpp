@@ -14,6 +14,7 @@
 #include "ara/com/com_error_domain.h"
 #include "ara/log/testing/capturing_sink.h"
 #include "com_test_support.h"
+#include "dds_test_domain.h"
 #include "dds_test_types.h"
 #include "test_support/child_process.h"
 
@@ -63,7 +64,7 @@ TEST(DdsFaults, SubscribeRefusesARecordWithoutWireType) {
 class ForeignWriter {
  public:
   ForeignWriter(const std::string& topicName, const std::string& partition) {
-    participant_ = dds_create_participant(DDS_TEST_DOMAIN, nullptr, nullptr);
+    participant_ = dds_create_participant(comtest::DdsTestDomain(), nullptr, nullptr);
     const dds_entity_t topic = dds_create_topic(participant_, &descriptor_, topicName.c_str(), nullptr, nullptr);
     dds_qos_t* qos = dds_create_qos();
     dds_qset_partition1(qos, partition.c_str());
@@ -157,7 +158,7 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
     return received.empty() ? 0U : received.back().second;
   };
   // 250,000 items of 8 bytes: 2 MB on the wire, twice the binding's default limit.
-  test_support::ChildOptions options({COM_DDS_RAW_WRITER_PATH, std::to_string(DDS_TEST_DOMAIN),
+  test_support::ChildOptions options({COM_DDS_RAW_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
                                       std::string(service.toString()) + "/" + std::to_string(comtest::kListEventId),
                                       "1", "250000"});
   // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.

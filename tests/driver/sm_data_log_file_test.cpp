@@ -149,6 +149,33 @@ TEST_F(SmDataLogFileTest, TakenNamesGetANumberBeforeTheExtension) {
   EXPECT_FALSE(files[0].create(base.string())) << "already open";
 }
 
+TEST(SmDataLogFileRemoveTest, RemovesOnlyTheFileItCreatedUnderItsName) {
+  struct Case {
+    const char* name;
+    bool replaced;  // another file took the name after the start
+  };
+  const Case cases[] = {{"own", false}, {"replaced", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path path = dir / "start.csv";
+    SMDataLogFile sut;
+    ASSERT_TRUE(sut.create(path.string()));
+    if (c.replaced) {
+      fs::rename(path, dir / "moved.csv");
+      std::ofstream(path) << "someone else's\n";
+    }
+
+    EXPECT_EQ(sut.remove(), !c.replaced);
+
+    EXPECT_FALSE(sut.is_open());
+    EXPECT_EQ(fs::exists(path), c.replaced);
+    if (c.replaced) {
+      EXPECT_EQ(ReadFile(path), "someone else's\n");
+    }
+  }
+}
+
 // On a real full disk: a tmpfs of 64 KiB, mounted by the test where it may (as root).
 TEST(SmDataLogFullDiskTest, EveryLineOnAFullTmpfsIsWholeAndLinesResumeWhenSpaceReturns) {
   const TempDir dir;

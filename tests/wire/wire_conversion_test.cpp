@@ -1,16 +1,16 @@
 // The generated wire types: every record registered under its scoped IDL name, and
 // the conversions between the records and idlc's C structs, without Cyclone's
-// serializer (wire_dds_test covers that).
+// serializer (wire_dds_test covers that). What a received sample may hold (lists
+// longer than their buffer, odd boolean bytes) is the hand-written conversions'
+// part: wire_conversions_test.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dpc/impl_type_attribute.h"
 #include "dpc/impl_type_carposition.h"
 #include "dpc/impl_type_decision4sm.h"
-#include "dpc/impl_type_oddinfo.h"
 #include "dpc/impl_type_sm4decision.h"
 #include "impl_type_lidarobjects.h"
 #include "impl_type_sensormeasurement.h"
@@ -124,38 +124,6 @@ TEST(WireConversion, MatricesKeepRowsAndColumns) {
   EXPECT_EQ(sut.velocity_covariance[1][0], 0.0);
   EXPECT_EQ(sut.position_covariance[1][2], 7U);
   WireTypeOf<LidarObjects>().releaseWire(&sut);
-}
-
-TEST(WireConversion, ListLongerThanItsBufferIsReadOnlyAsFarAsTheBuffer) {
-  std::uint8_t ids[2] = {8U, 9U};
-  wire::dpc_CarPosition sut{};
-  sut.target_lane_id_list._buffer = ids;
-  sut.target_lane_id_list._maximum = 2U;
-  sut.target_lane_id_list._length = 1000U;
-
-  const auto back = WireTypeOf<dpc::CarPosition>().fromWire(&sut);
-
-  EXPECT_EQ(static_cast<const dpc::CarPosition*>(back.get())->target_lane_id_list, (dpc::vector_uint8{8U, 9U}));
-}
-
-TEST(WireConversion, ListWithoutBufferIsEmptyWhateverItsLength) {
-  wire::dpc_Decision4SM sut{};
-  sut.ba_obj_list2sm._length = 5U;
-  sut.ba_obj_list2sm._maximum = 5U;
-
-  const auto back = WireTypeOf<dpc::Decision4SM>().fromWire(&sut);
-
-  EXPECT_TRUE(static_cast<const dpc::Decision4SM*>(back.get())->ba_obj_list2sm.empty());
-}
-
-TEST(WireConversion, BooleanByteOtherThanZeroOrOneReadsAsTrue) {
-  wire::dpc_ODDInfo sut{};
-  const unsigned char two = 2U;
-  std::memcpy(&sut.valid, &two, 1);
-
-  const auto back = WireTypeOf<dpc::ODDInfo>().fromWire(&sut);
-
-  EXPECT_TRUE(static_cast<const dpc::ODDInfo*>(back.get())->valid);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 """Emitter of the wire types of the "dds" binding: an IDL description of every record
 (generated/idl/<Service>.idl, the documented wire format), the conversions between each
-record and the C struct idlc makes of it with a registrar that hands them to
-ara::com::dds at static initialisation, and the library target dpc_wire, which
-dpc_service links whole so that every program of the service has the wire types.
+record and the C struct idlc makes of it, field by field over the hand-written conversions of
+ara/com/dds/wire_conversions.h, with a registrar that hands them to
+ara::com::dds at static initialisation, the library target dpc_wire and the target
+dpc_service_dds, which programs of the service link to have the binding and the wire types.
 
 IDL mapping: namespaces become modules, records become @final structs with their
 fields in enumerate order and under the same names, scalar aliases become the IDL
@@ -199,198 +200,6 @@ def _idl(model: Model) -> str:
     return head + "".join("\n" + _idl_module(ns, "\n".join(decls)) for ns, decls in blocks)
 
 
-# Conversions shared by every record: each field shape has an overload of ToWire,
-# FromWire and ReleaseWire, and the records' own overloads (declared before this)
-# call them field by field.
-GENERIC = """\
-// Non-template overloads are [[maybe_unused]]: a description need not use every shape.
-
-// Elements a list may lend to Cyclone straight from the record: scalars of the same type
-// and layout. std::vector<bool> has no data(), and records, strings and arrays differ
-// from their C form, so lists of those get an array of their own.
-template <typename Wire>
-constexpr bool kLentElement = std::is_arithmetic<Wire>::value && !std::is_same<Wire, bool>::value;
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ToWire(const T& in, T& out);
-void ToWire(const std::string& in, char*& out);
-template <typename T, std::size_t N, typename W>
-void ToWire(const std::array<T, N>& in, W (&out)[N]);
-template <typename T, typename Seq>
-void ToWire(const std::vector<T>& in, Seq& out);
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> FromWire(const T& in, T& out);
-void FromWire(const bool& in, bool& out);
-void FromWire(const char* in, std::string& out);
-template <typename T, std::size_t N, typename W>
-void FromWire(const W (&in)[N], std::array<T, N>& out);
-template <typename T, typename Seq>
-void FromWire(const Seq& in, std::vector<T>& out);
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ReleaseWire(T& wire);
-void ReleaseWire(char*& wire);
-template <typename W, std::size_t N>
-void ReleaseWire(W (&wire)[N]);
-template <typename Seq>
-auto ReleaseWire(Seq& wire) -> decltype(void(wire._buffer));
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ToWire(const T& in, T& out)
-{
-    out = in;
-}
-
-// Cyclone only reads a sample it writes, so the record's own text is lent.
-[[maybe_unused]] void ToWire(const std::string& in, char*& out)
-{
-    out = const_cast<char*>(in.c_str());
-}
-
-template <typename T, std::size_t N, typename W>
-void ToWire(const std::array<T, N>& in, W (&out)[N])
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        ToWire(in[i], out[i]);
-    }
-}
-
-// Sets the length before filling a new array, zeroed, so that ReleaseWire frees all of
-// it even when a nested allocation throws half-way.
-template <typename T, typename Seq>
-void ToWire(const std::vector<T>& in, Seq& out)
-{
-    using Wire = std::remove_pointer_t<decltype(out._buffer)>;
-    const auto length = static_cast<std::uint32_t>(in.size());
-    out._release = false;
-    if constexpr (kLentElement<Wire>) {
-        static_assert(std::is_same<T, Wire>::value, "a lent list must have the C element type");
-        out._buffer = const_cast<Wire*>(in.data());
-        out._maximum = out._length = length;
-    } else {
-        out._buffer = length == 0U ? nullptr : new Wire[length]();
-        out._maximum = out._length = length;
-        for (std::uint32_t i = 0; i < length; ++i) {
-            ToWire(in[i], out._buffer[i]);
-        }
-    }
-}
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> FromWire(const T& in, T& out)
-{
-    out = in;
-}
-
-// Any byte but zero is true: a received boolean is read as a byte, never as a bool
-// that might hold another value.
-[[maybe_unused]] void FromWire(const bool& in, bool& out)
-{
-    unsigned char byte = 0;
-    std::memcpy(&byte, &in, 1);
-    out = byte != 0U;
-}
-
-[[maybe_unused]] void FromWire(const char* in, std::string& out)
-{
-    out = in != nullptr ? in : "";
-}
-
-template <typename T, std::size_t N, typename W>
-void FromWire(const W (&in)[N], std::array<T, N>& out)
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        FromWire(in[i], out[i]);
-    }
-}
-
-// Trusts the length only as far as the buffer Cyclone allocated (_maximum elements).
-template <typename T, typename Seq>
-void FromWire(const Seq& in, std::vector<T>& out)
-{
-    const std::uint32_t length = in._buffer == nullptr ? 0U : std::min(in._length, in._maximum);
-    if constexpr (std::is_same<T, bool>::value) {
-        out.assign(length, false);
-        for (std::uint32_t i = 0; i < length; ++i) {
-            bool value = false;
-            FromWire(in._buffer[i], value);
-            out[i] = value;
-        }
-    } else if constexpr (kLentElement<T>) {
-        out.assign(in._buffer, in._buffer + length);
-    } else {
-        out.resize(length);
-        for (std::uint32_t i = 0; i < length; ++i) {
-            FromWire(in._buffer[i], out[i]);
-        }
-    }
-}
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ReleaseWire(T&)
-{
-}
-
-[[maybe_unused]] void ReleaseWire(char*&)
-{
-}
-
-template <typename W, std::size_t N>
-void ReleaseWire(W (&wire)[N])
-{
-    for (auto& element : wire) {
-        ReleaseWire(element);
-    }
-}
-
-template <typename Seq>
-auto ReleaseWire(Seq& wire) -> decltype(void(wire._buffer))
-{
-    using Wire = std::remove_pointer_t<decltype(wire._buffer)>;
-    if constexpr (!kLentElement<Wire>) {
-        for (std::uint32_t i = 0; i < wire._length; ++i) {
-            ReleaseWire(wire._buffer[i]);
-        }
-        delete[] wire._buffer;
-    }
-    wire._buffer = nullptr;
-    wire._maximum = wire._length = 0U;
-}
-
-template <typename Record, typename Wire>
-void ToWireOf(const void* record, void* wire)
-{
-    ToWire(*static_cast<const Record*>(record), *static_cast<Wire*>(wire));
-}
-
-template <typename Wire>
-void ReleaseWireOf(void* wire)
-{
-    ReleaseWire(*static_cast<Wire*>(wire));
-}
-
-template <typename Record, typename Wire>
-std::shared_ptr<const void> FromWireOf(const void* wire)
-{
-    auto record = std::make_shared<Record>();
-    FromWire(*static_cast<const Wire*>(wire), *record);
-    return record;
-}
-
-template <typename Record, typename Wire>
-void Register(const dds_topic_descriptor_t& descriptor)
-{
-    ara::com::dds::WireType type;
-    type.descriptor = &descriptor;
-    type.toWire = &ToWireOf<Record, Wire>;
-    type.releaseWire = &ReleaseWireOf<Wire>;
-    type.fromWire = &FromWireOf<Record, Wire>;
-    ara::com::dds::RegisterWireType(typeid(Record), type);
-}
-"""
-
-
 def _owns_nothing(t: TypeInfo) -> bool:
     """In-place scalars and strings: nothing of theirs is allocated on the wire."""
     return t.kind == "scalar"
@@ -399,6 +208,12 @@ def _owns_nothing(t: TypeInfo) -> bool:
 def _c_type(t: TypeInfo) -> str:
     """The C struct of t as the C++ code names it."""
     return f"{C_NAMESPACE}::{_c_name(t)}"
+
+
+def _record_type(t: TypeInfo) -> str:
+    """The record as code inside the C structs' namespace names it: fully qualified, because
+    the C structs of root-level records have the records' names."""
+    return f"::{t.qname}"
 
 
 def _c_types_header(model: Model, paths: Dict[str, str]) -> str:
@@ -415,7 +230,7 @@ def _c_types_header(model: Model, paths: Dict[str, str]) -> str:
 
 
 def _conversions(record: TypeInfo) -> str:
-    cpp, c = record.qname, _c_type(record)
+    cpp, c = _record_type(record), _c_type(record)
     to_wire = "".join(f"    ToWire(in.{f.name}, out.{f.name});\n" for f in record.fields)
     from_wire = "".join(f"    FromWire(in.{f.name}, out.{f.name});\n" for f in record.fields)
     release = "".join(f"    ReleaseWire(wire.{f.name});\n" for f in record.fields if not _owns_nothing(f.type))
@@ -427,44 +242,59 @@ def _conversions(record: TypeInfo) -> str:
 
 def _source(model: Model, paths: Dict[str, str]) -> str:
     records = model.of_kind("record")
-    declarations = "".join(f"void ToWire(const {r.qname}& in, {_c_type(r)}& out);\n"
-                           f"void FromWire(const {_c_type(r)}& in, {r.qname}& out);\n"
+    declarations = "".join(f"void ToWire(const {_record_type(r)}& in, {_c_type(r)}& out);\n"
+                           f"void FromWire(const {_c_type(r)}& in, {_record_type(r)}& out);\n"
                            f"void ReleaseWire({_c_type(r)}& wire);\n" for r in records)
-    registrations = "".join(f"        Register<{r.qname}, {_c_type(r)}>({_c_type(r)}_desc);\n" for r in records)
+    registrations = "".join(f"        RegisterWireType(typeid({r.qname}),\n"
+                            f"                         MakeWireType<{r.qname}, {_c_type(r)}>({_c_type(r)}_desc));\n"
+                            for r in records)
     includes = "".join(f'#include "{r.header}"\n' for r in sorted(records, key=lambda r: r.header))
-    body = (f"// The records' own conversions, field by field in enumerate order.\n{declarations}\n"
-            f"{GENERIC}\n" + "\n".join(_conversions(r) for r in records) +
-            f"\n// Registers every record's wire type before main runs.\n"
+    body = (f"// The records' own conversions, field by field in enumerate order, beside idlc's C structs,\n"
+            f"// where the conversions of ara::com::dds find them.\n"
+            f"namespace {C_NAMESPACE} {{\n\n"
+            f"using ara::com::dds::FromWire;\nusing ara::com::dds::ReleaseWire;\nusing ara::com::dds::ToWire;\n\n"
+            f"{declarations}\n" + "\n".join(_conversions(r) for r in records) +
+            f"\n}}  // namespace {C_NAMESPACE}\n\n"
+            f"namespace {{\n\n"
+            f"using ara::com::dds::MakeWireType;\nusing ara::com::dds::RegisterWireType;\n\n"
+            f"// Registers every record's wire type before main runs.\n"
             f"struct Registrar {{\n"
             f"    Registrar()\n"
             f"    {{\n{registrations}    }}\n"
-            f"}} const registrar;\n")
+            f"}} const registrar;\n\n"
+            f"}}  // namespace\n")
     return (f"// Conversions between the records of {model.service.name} and the C structs idlc makes of\n"
             f"// {paths['idl']}, registered as the wire types of the \"dds\" binding.\n"
-            f"#include <algorithm>\n#include <array>\n#include <cstddef>\n#include <cstdint>\n#include <cstring>\n"
-            f"#include <memory>\n#include <string>\n#include <type_traits>\n#include <typeinfo>\n#include <vector>\n\n"
+            f"#include <typeinfo>\n\n"
+            f'#include "ara/com/dds/wire_conversions.h"\n'
             f'#include "ara/com/dds/wire_type.h"\n'
             f"{includes}"
-            f'#include "{paths["c_types"]}"\n\n'
-            "namespace {\n\n" + body + "\n}  // namespace\n")
+            f'#include "{paths["c_types"]}"\n\n' + body)
 
 
 def _cmake(model: Model, paths: Dict[str, str]) -> str:
     idl = paths["idl"][len(OUTPUT_DIR) + 1:]
     source = paths["source"][len(OUTPUT_DIR) + 1:]
     return (f"# The wire types of the \"dds\" binding: idlc's C types of the IDL description, and the\n"
-            f"# conversions to and from the records, registered at static initialisation. dpc_service\n"
-            f"# links the whole archive, or the linker would drop the unreferenced registrar.\n"
+            f"# conversions to and from the records, registered at static initialisation.\n"
             f"idlc_generate(TARGET dpc_idl FILES ${{CMAKE_CURRENT_SOURCE_DIR}}/{idl} FEATURES case-sensitive)\n"
+            f"# idlc's C types for C++ code that reads them (the conversions, tests): their headers and\n"
+            f"# Cyclone's, without idlc's sources, which dpc_wire alone compiles.\n"
+            f"add_library(dpc_wire_types INTERFACE)\n"
+            f"target_include_directories(dpc_wire_types INTERFACE $<TARGET_PROPERTY:dpc_idl,INTERFACE_INCLUDE_DIRECTORIES>)\n"
+            f"target_link_libraries(dpc_wire_types INTERFACE dpc_types CycloneDDS::ddsc)\n"
             f"add_library(dpc_wire STATIC\n"
             f"  {source}\n"
             f")\n"
-            f"target_include_directories(dpc_wire PUBLIC $<TARGET_PROPERTY:dpc_idl,INTERFACE_INCLUDE_DIRECTORIES>)\n"
             f"target_link_libraries(dpc_wire\n"
-            f"  PUBLIC dpc_types ara_com CycloneDDS::ddsc  # ara_com brings the binding and its wire-type table\n"
-            f"  PRIVATE dpc_idl\n"
-            f")\n"
-            f"target_link_libraries(dpc_service PUBLIC \"$<LINK_LIBRARY:WHOLE_ARCHIVE,dpc_wire>\")\n")
+            f"  PUBLIC dpc_types\n"
+            f"  PRIVATE dpc_idl dpc_wire_types ara_com_dds_binding  # wire types are of no use without the binding\n"
+            f")\n\n"
+            f"# {model.service.name} over the \"dds\" binding: a program that talks to other processes links\n"
+            f"# this (libraries link dpc_service alone). The registrar is linked whole, as the binding is.\n"
+            f"add_library(dpc_service_dds INTERFACE)\n"
+            f"target_link_libraries(dpc_service_dds INTERFACE dpc_service ara_com_dds_binding)\n"
+            f"dpc_link_registrars(dpc_service_dds dpc_wire)\n")
 
 
 def emit(model: Model) -> Emission:

@@ -2,17 +2,9 @@
 // Do not edit: change the description or the generator and regenerate.
 // Conversions between the records of DPCService and the C structs idlc makes of
 // generated/idl/DPCService.idl, registered as the wire types of the "dds" binding.
-#include <algorithm>
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <type_traits>
 #include <typeinfo>
-#include <vector>
 
+#include "ara/com/dds/wire_conversions.h"
 #include "ara/com/dds/wire_type.h"
 #include "dpc/impl_type_adjacentextendlanestruct.h"
 #include "dpc/impl_type_attribute.h"
@@ -83,398 +75,217 @@
 #include "impl_type_trpclong4can.h"
 #include "wire/dpcservice_wire_types.h"
 
-namespace {
+// The records' own conversions, field by field in enumerate order, beside idlc's C structs,
+// where the conversions of ara::com::dds find them.
+namespace wire {
 
-// The records' own conversions, field by field in enumerate order.
-void ToWire(const dpc::SM4Decision& in, wire::dpc_SM4Decision& out);
-void FromWire(const wire::dpc_SM4Decision& in, dpc::SM4Decision& out);
+using ara::com::dds::FromWire;
+using ara::com::dds::ReleaseWire;
+using ara::com::dds::ToWire;
+
+void ToWire(const ::dpc::SM4Decision& in, wire::dpc_SM4Decision& out);
+void FromWire(const wire::dpc_SM4Decision& in, ::dpc::SM4Decision& out);
 void ReleaseWire(wire::dpc_SM4Decision& wire);
-void ToWire(const dpc::Decision4SM& in, wire::dpc_Decision4SM& out);
-void FromWire(const wire::dpc_Decision4SM& in, dpc::Decision4SM& out);
+void ToWire(const ::dpc::Decision4SM& in, wire::dpc_Decision4SM& out);
+void FromWire(const wire::dpc_Decision4SM& in, ::dpc::Decision4SM& out);
 void ReleaseWire(wire::dpc_Decision4SM& wire);
-void ToWire(const dpc::ObjectTrim& in, wire::dpc_ObjectTrim& out);
-void FromWire(const wire::dpc_ObjectTrim& in, dpc::ObjectTrim& out);
+void ToWire(const ::dpc::ObjectTrim& in, wire::dpc_ObjectTrim& out);
+void FromWire(const wire::dpc_ObjectTrim& in, ::dpc::ObjectTrim& out);
 void ReleaseWire(wire::dpc_ObjectTrim& wire);
-void ToWire(const dpc::VED4DPC& in, wire::dpc_VED4DPC& out);
-void FromWire(const wire::dpc_VED4DPC& in, dpc::VED4DPC& out);
+void ToWire(const ::dpc::VED4DPC& in, wire::dpc_VED4DPC& out);
+void FromWire(const wire::dpc_VED4DPC& in, ::dpc::VED4DPC& out);
 void ReleaseWire(wire::dpc_VED4DPC& wire);
-void ToWire(const dpc::LaneInfo& in, wire::dpc_LaneInfo& out);
-void FromWire(const wire::dpc_LaneInfo& in, dpc::LaneInfo& out);
+void ToWire(const ::dpc::LaneInfo& in, wire::dpc_LaneInfo& out);
+void FromWire(const wire::dpc_LaneInfo& in, ::dpc::LaneInfo& out);
 void ReleaseWire(wire::dpc_LaneInfo& wire);
-void ToWire(const dpc::LineGeometry& in, wire::dpc_LineGeometry& out);
-void FromWire(const wire::dpc_LineGeometry& in, dpc::LineGeometry& out);
+void ToWire(const ::dpc::LineGeometry& in, wire::dpc_LineGeometry& out);
+void FromWire(const wire::dpc_LineGeometry& in, ::dpc::LineGeometry& out);
 void ReleaseWire(wire::dpc_LineGeometry& wire);
-void ToWire(const dpc::ODDInfo& in, wire::dpc_ODDInfo& out);
-void FromWire(const wire::dpc_ODDInfo& in, dpc::ODDInfo& out);
+void ToWire(const ::dpc::ODDInfo& in, wire::dpc_ODDInfo& out);
+void FromWire(const wire::dpc_ODDInfo& in, ::dpc::ODDInfo& out);
 void ReleaseWire(wire::dpc_ODDInfo& wire);
-void ToWire(const dpc::LeftLine& in, wire::dpc_LeftLine& out);
-void FromWire(const wire::dpc_LeftLine& in, dpc::LeftLine& out);
+void ToWire(const ::dpc::LeftLine& in, wire::dpc_LeftLine& out);
+void FromWire(const wire::dpc_LeftLine& in, ::dpc::LeftLine& out);
 void ReleaseWire(wire::dpc_LeftLine& wire);
-void ToWire(const dpc::RightLine& in, wire::dpc_RightLine& out);
-void FromWire(const wire::dpc_RightLine& in, dpc::RightLine& out);
+void ToWire(const ::dpc::RightLine& in, wire::dpc_RightLine& out);
+void FromWire(const wire::dpc_RightLine& in, ::dpc::RightLine& out);
 void ReleaseWire(wire::dpc_RightLine& wire);
-void ToWire(const dpc::LeftRoadEdge& in, wire::dpc_LeftRoadEdge& out);
-void FromWire(const wire::dpc_LeftRoadEdge& in, dpc::LeftRoadEdge& out);
+void ToWire(const ::dpc::LeftRoadEdge& in, wire::dpc_LeftRoadEdge& out);
+void FromWire(const wire::dpc_LeftRoadEdge& in, ::dpc::LeftRoadEdge& out);
 void ReleaseWire(wire::dpc_LeftRoadEdge& wire);
-void ToWire(const dpc::RightRoadEdge& in, wire::dpc_RightRoadEdge& out);
-void FromWire(const wire::dpc_RightRoadEdge& in, dpc::RightRoadEdge& out);
+void ToWire(const ::dpc::RightRoadEdge& in, wire::dpc_RightRoadEdge& out);
+void FromWire(const wire::dpc_RightRoadEdge& in, ::dpc::RightRoadEdge& out);
 void ReleaseWire(wire::dpc_RightRoadEdge& wire);
-void ToWire(const dpc::RMEgoLftLnegeometry& in, wire::dpc_RMEgoLftLnegeometry& out);
-void FromWire(const wire::dpc_RMEgoLftLnegeometry& in, dpc::RMEgoLftLnegeometry& out);
+void ToWire(const ::dpc::RMEgoLftLnegeometry& in, wire::dpc_RMEgoLftLnegeometry& out);
+void FromWire(const wire::dpc_RMEgoLftLnegeometry& in, ::dpc::RMEgoLftLnegeometry& out);
 void ReleaseWire(wire::dpc_RMEgoLftLnegeometry& wire);
-void ToWire(const dpc::RMEgoRgtLnegeometry& in, wire::dpc_RMEgoRgtLnegeometry& out);
-void FromWire(const wire::dpc_RMEgoRgtLnegeometry& in, dpc::RMEgoRgtLnegeometry& out);
+void ToWire(const ::dpc::RMEgoRgtLnegeometry& in, wire::dpc_RMEgoRgtLnegeometry& out);
+void FromWire(const wire::dpc_RMEgoRgtLnegeometry& in, ::dpc::RMEgoRgtLnegeometry& out);
 void ReleaseWire(wire::dpc_RMEgoRgtLnegeometry& wire);
-void ToWire(const dpc::RMRdEdgeLftgeometry& in, wire::dpc_RMRdEdgeLftgeometry& out);
-void FromWire(const wire::dpc_RMRdEdgeLftgeometry& in, dpc::RMRdEdgeLftgeometry& out);
+void ToWire(const ::dpc::RMRdEdgeLftgeometry& in, wire::dpc_RMRdEdgeLftgeometry& out);
+void FromWire(const wire::dpc_RMRdEdgeLftgeometry& in, ::dpc::RMRdEdgeLftgeometry& out);
 void ReleaseWire(wire::dpc_RMRdEdgeLftgeometry& wire);
-void ToWire(const dpc::RMRdEdgeRgtgeometry& in, wire::dpc_RMRdEdgeRgtgeometry& out);
-void FromWire(const wire::dpc_RMRdEdgeRgtgeometry& in, dpc::RMRdEdgeRgtgeometry& out);
+void ToWire(const ::dpc::RMRdEdgeRgtgeometry& in, wire::dpc_RMRdEdgeRgtgeometry& out);
+void FromWire(const wire::dpc_RMRdEdgeRgtgeometry& in, ::dpc::RMRdEdgeRgtgeometry& out);
 void ReleaseWire(wire::dpc_RMRdEdgeRgtgeometry& wire);
-void ToWire(const dpc::RMHeader& in, wire::dpc_RMHeader& out);
-void FromWire(const wire::dpc_RMHeader& in, dpc::RMHeader& out);
+void ToWire(const ::dpc::RMHeader& in, wire::dpc_RMHeader& out);
+void FromWire(const wire::dpc_RMHeader& in, ::dpc::RMHeader& out);
 void ReleaseWire(wire::dpc_RMHeader& wire);
-void ToWire(const dpc::RMSMMessage& in, wire::dpc_RMSMMessage& out);
-void FromWire(const wire::dpc_RMSMMessage& in, dpc::RMSMMessage& out);
+void ToWire(const ::dpc::RMSMMessage& in, wire::dpc_RMSMMessage& out);
+void FromWire(const wire::dpc_RMSMMessage& in, ::dpc::RMSMMessage& out);
 void ReleaseWire(wire::dpc_RMSMMessage& wire);
-void ToWire(const dpc::RoadInfo& in, wire::dpc_RoadInfo& out);
-void FromWire(const wire::dpc_RoadInfo& in, dpc::RoadInfo& out);
+void ToWire(const ::dpc::RoadInfo& in, wire::dpc_RoadInfo& out);
+void FromWire(const wire::dpc_RoadInfo& in, ::dpc::RoadInfo& out);
 void ReleaseWire(wire::dpc_RoadInfo& wire);
-void ToWire(const dpc::Index& in, wire::dpc_Index& out);
-void FromWire(const wire::dpc_Index& in, dpc::Index& out);
+void ToWire(const ::dpc::Index& in, wire::dpc_Index& out);
+void FromWire(const wire::dpc_Index& in, ::dpc::Index& out);
 void ReleaseWire(wire::dpc_Index& wire);
-void ToWire(const dpc::CarPosition& in, wire::dpc_CarPosition& out);
-void FromWire(const wire::dpc_CarPosition& in, dpc::CarPosition& out);
+void ToWire(const ::dpc::CarPosition& in, wire::dpc_CarPosition& out);
+void FromWire(const wire::dpc_CarPosition& in, ::dpc::CarPosition& out);
 void ReleaseWire(wire::dpc_CarPosition& wire);
-void ToWire(const dpc::Lane& in, wire::dpc_Lane& out);
-void FromWire(const wire::dpc_Lane& in, dpc::Lane& out);
+void ToWire(const ::dpc::Lane& in, wire::dpc_Lane& out);
+void FromWire(const wire::dpc_Lane& in, ::dpc::Lane& out);
 void ReleaseWire(wire::dpc_Lane& wire);
-void ToWire(const dpc::NeighborLane& in, wire::dpc_NeighborLane& out);
-void FromWire(const wire::dpc_NeighborLane& in, dpc::NeighborLane& out);
+void ToWire(const ::dpc::NeighborLane& in, wire::dpc_NeighborLane& out);
+void FromWire(const wire::dpc_NeighborLane& in, ::dpc::NeighborLane& out);
 void ReleaseWire(wire::dpc_NeighborLane& wire);
-void ToWire(const dpc::LaneControl& in, wire::dpc_LaneControl& out);
-void FromWire(const wire::dpc_LaneControl& in, dpc::LaneControl& out);
+void ToWire(const ::dpc::LaneControl& in, wire::dpc_LaneControl& out);
+void FromWire(const wire::dpc_LaneControl& in, ::dpc::LaneControl& out);
 void ReleaseWire(wire::dpc_LaneControl& wire);
-void ToWire(const dpc::SamplingPoint& in, wire::dpc_SamplingPoint& out);
-void FromWire(const wire::dpc_SamplingPoint& in, dpc::SamplingPoint& out);
+void ToWire(const ::dpc::SamplingPoint& in, wire::dpc_SamplingPoint& out);
+void FromWire(const wire::dpc_SamplingPoint& in, ::dpc::SamplingPoint& out);
 void ReleaseWire(wire::dpc_SamplingPoint& wire);
-void ToWire(const dpc::Corridor& in, wire::dpc_Corridor& out);
-void FromWire(const wire::dpc_Corridor& in, dpc::Corridor& out);
+void ToWire(const ::dpc::Corridor& in, wire::dpc_Corridor& out);
+void FromWire(const wire::dpc_Corridor& in, ::dpc::Corridor& out);
 void ReleaseWire(wire::dpc_Corridor& wire);
-void ToWire(const dpc::ObjectLocation& in, wire::dpc_ObjectLocation& out);
-void FromWire(const wire::dpc_ObjectLocation& in, dpc::ObjectLocation& out);
+void ToWire(const ::dpc::ObjectLocation& in, wire::dpc_ObjectLocation& out);
+void FromWire(const wire::dpc_ObjectLocation& in, ::dpc::ObjectLocation& out);
 void ReleaseWire(wire::dpc_ObjectLocation& wire);
-void ToWire(const dpc::SLPoint& in, wire::dpc_SLPoint& out);
-void FromWire(const wire::dpc_SLPoint& in, dpc::SLPoint& out);
+void ToWire(const ::dpc::SLPoint& in, wire::dpc_SLPoint& out);
+void FromWire(const wire::dpc_SLPoint& in, ::dpc::SLPoint& out);
 void ReleaseWire(wire::dpc_SLPoint& wire);
-void ToWire(const dpc::LaneMarker& in, wire::dpc_LaneMarker& out);
-void FromWire(const wire::dpc_LaneMarker& in, dpc::LaneMarker& out);
+void ToWire(const ::dpc::LaneMarker& in, wire::dpc_LaneMarker& out);
+void FromWire(const wire::dpc_LaneMarker& in, ::dpc::LaneMarker& out);
 void ReleaseWire(wire::dpc_LaneMarker& wire);
-void ToWire(const dpc::LaneBoundary& in, wire::dpc_LaneBoundary& out);
-void FromWire(const wire::dpc_LaneBoundary& in, dpc::LaneBoundary& out);
+void ToWire(const ::dpc::LaneBoundary& in, wire::dpc_LaneBoundary& out);
+void FromWire(const wire::dpc_LaneBoundary& in, ::dpc::LaneBoundary& out);
 void ReleaseWire(wire::dpc_LaneBoundary& wire);
-void ToWire(const dpc::LineColor& in, wire::dpc_LineColor& out);
-void FromWire(const wire::dpc_LineColor& in, dpc::LineColor& out);
+void ToWire(const ::dpc::LineColor& in, wire::dpc_LineColor& out);
+void FromWire(const wire::dpc_LineColor& in, ::dpc::LineColor& out);
 void ReleaseWire(wire::dpc_LineColor& wire);
-void ToWire(const dpc::LineType& in, wire::dpc_LineType& out);
-void FromWire(const wire::dpc_LineType& in, dpc::LineType& out);
+void ToWire(const ::dpc::LineType& in, wire::dpc_LineType& out);
+void FromWire(const wire::dpc_LineType& in, ::dpc::LineType& out);
 void ReleaseWire(wire::dpc_LineType& wire);
-void ToWire(const dpc::Object& in, wire::dpc_Object& out);
-void FromWire(const wire::dpc_Object& in, dpc::Object& out);
+void ToWire(const ::dpc::Object& in, wire::dpc_Object& out);
+void FromWire(const wire::dpc_Object& in, ::dpc::Object& out);
 void ReleaseWire(wire::dpc_Object& wire);
-void ToWire(const dpc::ObjectIntention& in, wire::dpc_ObjectIntention& out);
-void FromWire(const wire::dpc_ObjectIntention& in, dpc::ObjectIntention& out);
+void ToWire(const ::dpc::ObjectIntention& in, wire::dpc_ObjectIntention& out);
+void FromWire(const wire::dpc_ObjectIntention& in, ::dpc::ObjectIntention& out);
 void ReleaseWire(wire::dpc_ObjectIntention& wire);
-void ToWire(const dpc::TrajectoryPoint& in, wire::dpc_TrajectoryPoint& out);
-void FromWire(const wire::dpc_TrajectoryPoint& in, dpc::TrajectoryPoint& out);
+void ToWire(const ::dpc::TrajectoryPoint& in, wire::dpc_TrajectoryPoint& out);
+void FromWire(const wire::dpc_TrajectoryPoint& in, ::dpc::TrajectoryPoint& out);
 void ReleaseWire(wire::dpc_TrajectoryPoint& wire);
-void ToWire(const dpc::RoadEdge& in, wire::dpc_RoadEdge& out);
-void FromWire(const wire::dpc_RoadEdge& in, dpc::RoadEdge& out);
+void ToWire(const ::dpc::RoadEdge& in, wire::dpc_RoadEdge& out);
+void FromWire(const wire::dpc_RoadEdge& in, ::dpc::RoadEdge& out);
 void ReleaseWire(wire::dpc_RoadEdge& wire);
-void ToWire(const dpc::RoadEdgeSegment& in, wire::dpc_RoadEdgeSegment& out);
-void FromWire(const wire::dpc_RoadEdgeSegment& in, dpc::RoadEdgeSegment& out);
+void ToWire(const ::dpc::RoadEdgeSegment& in, wire::dpc_RoadEdgeSegment& out);
+void FromWire(const wire::dpc_RoadEdgeSegment& in, ::dpc::RoadEdgeSegment& out);
 void ReleaseWire(wire::dpc_RoadEdgeSegment& wire);
-void ToWire(const dpc::Passage& in, wire::dpc_Passage& out);
-void FromWire(const wire::dpc_Passage& in, dpc::Passage& out);
+void ToWire(const ::dpc::Passage& in, wire::dpc_Passage& out);
+void FromWire(const wire::dpc_Passage& in, ::dpc::Passage& out);
 void ReleaseWire(wire::dpc_Passage& wire);
-void ToWire(const dpc::LongitudinalInfo& in, wire::dpc_LongitudinalInfo& out);
-void FromWire(const wire::dpc_LongitudinalInfo& in, dpc::LongitudinalInfo& out);
+void ToWire(const ::dpc::LongitudinalInfo& in, wire::dpc_LongitudinalInfo& out);
+void FromWire(const wire::dpc_LongitudinalInfo& in, ::dpc::LongitudinalInfo& out);
 void ReleaseWire(wire::dpc_LongitudinalInfo& wire);
-void ToWire(const dpc::slam_road_model& in, wire::dpc_slam_road_model& out);
-void FromWire(const wire::dpc_slam_road_model& in, dpc::slam_road_model& out);
+void ToWire(const ::dpc::slam_road_model& in, wire::dpc_slam_road_model& out);
+void FromWire(const wire::dpc_slam_road_model& in, ::dpc::slam_road_model& out);
 void ReleaseWire(wire::dpc_slam_road_model& wire);
-void ToWire(const dpc::traffic_lane& in, wire::dpc_traffic_lane& out);
-void FromWire(const wire::dpc_traffic_lane& in, dpc::traffic_lane& out);
+void ToWire(const ::dpc::traffic_lane& in, wire::dpc_traffic_lane& out);
+void FromWire(const wire::dpc_traffic_lane& in, ::dpc::traffic_lane& out);
 void ReleaseWire(wire::dpc_traffic_lane& wire);
-void ToWire(const dpc::speed_limit& in, wire::dpc_speed_limit& out);
-void FromWire(const wire::dpc_speed_limit& in, dpc::speed_limit& out);
+void ToWire(const ::dpc::speed_limit& in, wire::dpc_speed_limit& out);
+void FromWire(const wire::dpc_speed_limit& in, ::dpc::speed_limit& out);
 void ReleaseWire(wire::dpc_speed_limit& wire);
-void ToWire(const dpc::traffic_object& in, wire::dpc_traffic_object& out);
-void FromWire(const wire::dpc_traffic_object& in, dpc::traffic_object& out);
+void ToWire(const ::dpc::traffic_object& in, wire::dpc_traffic_object& out);
+void FromWire(const wire::dpc_traffic_object& in, ::dpc::traffic_object& out);
 void ReleaseWire(wire::dpc_traffic_object& wire);
-void ToWire(const dpc::road_edge& in, wire::dpc_road_edge& out);
-void FromWire(const wire::dpc_road_edge& in, dpc::road_edge& out);
+void ToWire(const ::dpc::road_edge& in, wire::dpc_road_edge& out);
+void FromWire(const wire::dpc_road_edge& in, ::dpc::road_edge& out);
 void ReleaseWire(wire::dpc_road_edge& wire);
-void ToWire(const dpc::position& in, wire::dpc_position& out);
-void FromWire(const wire::dpc_position& in, dpc::position& out);
+void ToWire(const ::dpc::position& in, wire::dpc_position& out);
+void FromWire(const wire::dpc_position& in, ::dpc::position& out);
 void ReleaseWire(wire::dpc_position& wire);
-void ToWire(const dpc::line& in, wire::dpc_line& out);
-void FromWire(const wire::dpc_line& in, dpc::line& out);
+void ToWire(const ::dpc::line& in, wire::dpc_line& out);
+void FromWire(const wire::dpc_line& in, ::dpc::line& out);
 void ReleaseWire(wire::dpc_line& wire);
-void ToWire(const dpc::line_point& in, wire::dpc_line_point& out);
-void FromWire(const wire::dpc_line_point& in, dpc::line_point& out);
+void ToWire(const ::dpc::line_point& in, wire::dpc_line_point& out);
+void FromWire(const wire::dpc_line_point& in, ::dpc::line_point& out);
 void ReleaseWire(wire::dpc_line_point& wire);
-void ToWire(const dpc::attribute& in, wire::dpc_attribute& out);
-void FromWire(const wire::dpc_attribute& in, dpc::attribute& out);
+void ToWire(const ::dpc::attribute& in, wire::dpc_attribute& out);
+void FromWire(const wire::dpc_attribute& in, ::dpc::attribute& out);
 void ReleaseWire(wire::dpc_attribute& wire);
-void ToWire(const dpc::TargetsInfo& in, wire::dpc_TargetsInfo& out);
-void FromWire(const wire::dpc_TargetsInfo& in, dpc::TargetsInfo& out);
+void ToWire(const ::dpc::TargetsInfo& in, wire::dpc_TargetsInfo& out);
+void FromWire(const wire::dpc_TargetsInfo& in, ::dpc::TargetsInfo& out);
 void ReleaseWire(wire::dpc_TargetsInfo& wire);
-void ToWire(const dpc::TargetInfo& in, wire::dpc_TargetInfo& out);
-void FromWire(const wire::dpc_TargetInfo& in, dpc::TargetInfo& out);
+void ToWire(const ::dpc::TargetInfo& in, wire::dpc_TargetInfo& out);
+void FromWire(const wire::dpc_TargetInfo& in, ::dpc::TargetInfo& out);
 void ReleaseWire(wire::dpc_TargetInfo& wire);
-void ToWire(const dpc::LaneMarkerInfo& in, wire::dpc_LaneMarkerInfo& out);
-void FromWire(const wire::dpc_LaneMarkerInfo& in, dpc::LaneMarkerInfo& out);
+void ToWire(const ::dpc::LaneMarkerInfo& in, wire::dpc_LaneMarkerInfo& out);
+void FromWire(const wire::dpc_LaneMarkerInfo& in, ::dpc::LaneMarkerInfo& out);
 void ReleaseWire(wire::dpc_LaneMarkerInfo& wire);
-void ToWire(const dpc::RoadEdgeInfo& in, wire::dpc_RoadEdgeInfo& out);
-void FromWire(const wire::dpc_RoadEdgeInfo& in, dpc::RoadEdgeInfo& out);
+void ToWire(const ::dpc::RoadEdgeInfo& in, wire::dpc_RoadEdgeInfo& out);
+void FromWire(const wire::dpc_RoadEdgeInfo& in, ::dpc::RoadEdgeInfo& out);
 void ReleaseWire(wire::dpc_RoadEdgeInfo& wire);
-void ToWire(const dpc::Decision4Long& in, wire::dpc_Decision4Long& out);
-void FromWire(const wire::dpc_Decision4Long& in, dpc::Decision4Long& out);
+void ToWire(const ::dpc::Decision4Long& in, wire::dpc_Decision4Long& out);
+void FromWire(const wire::dpc_Decision4Long& in, ::dpc::Decision4Long& out);
 void ReleaseWire(wire::dpc_Decision4Long& wire);
-void ToWire(const dpc::Decision4Lat& in, wire::dpc_Decision4Lat& out);
-void FromWire(const wire::dpc_Decision4Lat& in, dpc::Decision4Lat& out);
+void ToWire(const ::dpc::Decision4Lat& in, wire::dpc_Decision4Lat& out);
+void FromWire(const wire::dpc_Decision4Lat& in, ::dpc::Decision4Lat& out);
 void ReleaseWire(wire::dpc_Decision4Lat& wire);
-void ToWire(const dpc::ControlWaypoints& in, wire::dpc_ControlWaypoints& out);
-void FromWire(const wire::dpc_ControlWaypoints& in, dpc::ControlWaypoints& out);
+void ToWire(const ::dpc::ControlWaypoints& in, wire::dpc_ControlWaypoints& out);
+void FromWire(const wire::dpc_ControlWaypoints& in, ::dpc::ControlWaypoints& out);
 void ReleaseWire(wire::dpc_ControlWaypoints& wire);
-void ToWire(const dpc::MsgHeader& in, wire::dpc_MsgHeader& out);
-void FromWire(const wire::dpc_MsgHeader& in, dpc::MsgHeader& out);
+void ToWire(const ::dpc::MsgHeader& in, wire::dpc_MsgHeader& out);
+void FromWire(const wire::dpc_MsgHeader& in, ::dpc::MsgHeader& out);
 void ReleaseWire(wire::dpc_MsgHeader& wire);
-void ToWire(const dpc::ControlWayPointStruct& in, wire::dpc_ControlWayPointStruct& out);
-void FromWire(const wire::dpc_ControlWayPointStruct& in, dpc::ControlWayPointStruct& out);
+void ToWire(const ::dpc::ControlWayPointStruct& in, wire::dpc_ControlWayPointStruct& out);
+void FromWire(const wire::dpc_ControlWayPointStruct& in, ::dpc::ControlWayPointStruct& out);
 void ReleaseWire(wire::dpc_ControlWayPointStruct& wire);
-void ToWire(const dpc::RemindWayPointStruct& in, wire::dpc_RemindWayPointStruct& out);
-void FromWire(const wire::dpc_RemindWayPointStruct& in, dpc::RemindWayPointStruct& out);
+void ToWire(const ::dpc::RemindWayPointStruct& in, wire::dpc_RemindWayPointStruct& out);
+void FromWire(const wire::dpc_RemindWayPointStruct& in, ::dpc::RemindWayPointStruct& out);
 void ReleaseWire(wire::dpc_RemindWayPointStruct& wire);
-void ToWire(const dpc::WPExtendLaneStruct& in, wire::dpc_WPExtendLaneStruct& out);
-void FromWire(const wire::dpc_WPExtendLaneStruct& in, dpc::WPExtendLaneStruct& out);
+void ToWire(const ::dpc::WPExtendLaneStruct& in, wire::dpc_WPExtendLaneStruct& out);
+void FromWire(const wire::dpc_WPExtendLaneStruct& in, ::dpc::WPExtendLaneStruct& out);
 void ReleaseWire(wire::dpc_WPExtendLaneStruct& wire);
-void ToWire(const dpc::AdjacentExtendLaneStruct& in, wire::dpc_AdjacentExtendLaneStruct& out);
-void FromWire(const wire::dpc_AdjacentExtendLaneStruct& in, dpc::AdjacentExtendLaneStruct& out);
+void ToWire(const ::dpc::AdjacentExtendLaneStruct& in, wire::dpc_AdjacentExtendLaneStruct& out);
+void FromWire(const wire::dpc_AdjacentExtendLaneStruct& in, ::dpc::AdjacentExtendLaneStruct& out);
 void ReleaseWire(wire::dpc_AdjacentExtendLaneStruct& wire);
-void ToWire(const dpc::SMAStruct& in, wire::dpc_SMAStruct& out);
-void FromWire(const wire::dpc_SMAStruct& in, dpc::SMAStruct& out);
+void ToWire(const ::dpc::SMAStruct& in, wire::dpc_SMAStruct& out);
+void FromWire(const wire::dpc_SMAStruct& in, ::dpc::SMAStruct& out);
 void ReleaseWire(wire::dpc_SMAStruct& wire);
-void ToWire(const dpc::TransitLaneStruct& in, wire::dpc_TransitLaneStruct& out);
-void FromWire(const wire::dpc_TransitLaneStruct& in, dpc::TransitLaneStruct& out);
+void ToWire(const ::dpc::TransitLaneStruct& in, wire::dpc_TransitLaneStruct& out);
+void FromWire(const wire::dpc_TransitLaneStruct& in, ::dpc::TransitLaneStruct& out);
 void ReleaseWire(wire::dpc_TransitLaneStruct& wire);
-void ToWire(const CAN4VED& in, wire::CAN4VED& out);
-void FromWire(const wire::CAN4VED& in, CAN4VED& out);
+void ToWire(const ::CAN4VED& in, wire::CAN4VED& out);
+void FromWire(const wire::CAN4VED& in, ::CAN4VED& out);
 void ReleaseWire(wire::CAN4VED& wire);
-void ToWire(const TRPCLat4CAN& in, wire::TRPCLat4CAN& out);
-void FromWire(const wire::TRPCLat4CAN& in, TRPCLat4CAN& out);
+void ToWire(const ::TRPCLat4CAN& in, wire::TRPCLat4CAN& out);
+void FromWire(const wire::TRPCLat4CAN& in, ::TRPCLat4CAN& out);
 void ReleaseWire(wire::TRPCLat4CAN& wire);
-void ToWire(const TRPCLong4CAN& in, wire::TRPCLong4CAN& out);
-void FromWire(const wire::TRPCLong4CAN& in, TRPCLong4CAN& out);
+void ToWire(const ::TRPCLong4CAN& in, wire::TRPCLong4CAN& out);
+void FromWire(const wire::TRPCLong4CAN& in, ::TRPCLong4CAN& out);
 void ReleaseWire(wire::TRPCLong4CAN& wire);
-void ToWire(const LidarObjects& in, wire::LidarObjects& out);
-void FromWire(const wire::LidarObjects& in, LidarObjects& out);
+void ToWire(const ::LidarObjects& in, wire::LidarObjects& out);
+void FromWire(const wire::LidarObjects& in, ::LidarObjects& out);
 void ReleaseWire(wire::LidarObjects& wire);
-void ToWire(const Point3D& in, wire::Point3D& out);
-void FromWire(const wire::Point3D& in, Point3D& out);
+void ToWire(const ::Point3D& in, wire::Point3D& out);
+void FromWire(const wire::Point3D& in, ::Point3D& out);
 void ReleaseWire(wire::Point3D& wire);
-void ToWire(const SensorMeasurement& in, wire::SensorMeasurement& out);
-void FromWire(const wire::SensorMeasurement& in, SensorMeasurement& out);
+void ToWire(const ::SensorMeasurement& in, wire::SensorMeasurement& out);
+void FromWire(const wire::SensorMeasurement& in, ::SensorMeasurement& out);
 void ReleaseWire(wire::SensorMeasurement& wire);
 
-// Non-template overloads are [[maybe_unused]]: a description need not use every shape.
-
-// Elements a list may lend to Cyclone straight from the record: scalars of the same type
-// and layout. std::vector<bool> has no data(), and records, strings and arrays differ
-// from their C form, so lists of those get an array of their own.
-template <typename Wire>
-constexpr bool kLentElement = std::is_arithmetic<Wire>::value && !std::is_same<Wire, bool>::value;
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ToWire(const T& in, T& out);
-void ToWire(const std::string& in, char*& out);
-template <typename T, std::size_t N, typename W>
-void ToWire(const std::array<T, N>& in, W (&out)[N]);
-template <typename T, typename Seq>
-void ToWire(const std::vector<T>& in, Seq& out);
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> FromWire(const T& in, T& out);
-void FromWire(const bool& in, bool& out);
-void FromWire(const char* in, std::string& out);
-template <typename T, std::size_t N, typename W>
-void FromWire(const W (&in)[N], std::array<T, N>& out);
-template <typename T, typename Seq>
-void FromWire(const Seq& in, std::vector<T>& out);
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ReleaseWire(T& wire);
-void ReleaseWire(char*& wire);
-template <typename W, std::size_t N>
-void ReleaseWire(W (&wire)[N]);
-template <typename Seq>
-auto ReleaseWire(Seq& wire) -> decltype(void(wire._buffer));
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ToWire(const T& in, T& out)
-{
-    out = in;
-}
-
-// Cyclone only reads a sample it writes, so the record's own text is lent.
-[[maybe_unused]] void ToWire(const std::string& in, char*& out)
-{
-    out = const_cast<char*>(in.c_str());
-}
-
-template <typename T, std::size_t N, typename W>
-void ToWire(const std::array<T, N>& in, W (&out)[N])
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        ToWire(in[i], out[i]);
-    }
-}
-
-// Sets the length before filling a new array, zeroed, so that ReleaseWire frees all of
-// it even when a nested allocation throws half-way.
-template <typename T, typename Seq>
-void ToWire(const std::vector<T>& in, Seq& out)
-{
-    using Wire = std::remove_pointer_t<decltype(out._buffer)>;
-    const auto length = static_cast<std::uint32_t>(in.size());
-    out._release = false;
-    if constexpr (kLentElement<Wire>) {
-        static_assert(std::is_same<T, Wire>::value, "a lent list must have the C element type");
-        out._buffer = const_cast<Wire*>(in.data());
-        out._maximum = out._length = length;
-    } else {
-        out._buffer = length == 0U ? nullptr : new Wire[length]();
-        out._maximum = out._length = length;
-        for (std::uint32_t i = 0; i < length; ++i) {
-            ToWire(in[i], out._buffer[i]);
-        }
-    }
-}
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> FromWire(const T& in, T& out)
-{
-    out = in;
-}
-
-// Any byte but zero is true: a received boolean is read as a byte, never as a bool
-// that might hold another value.
-[[maybe_unused]] void FromWire(const bool& in, bool& out)
-{
-    unsigned char byte = 0;
-    std::memcpy(&byte, &in, 1);
-    out = byte != 0U;
-}
-
-[[maybe_unused]] void FromWire(const char* in, std::string& out)
-{
-    out = in != nullptr ? in : "";
-}
-
-template <typename T, std::size_t N, typename W>
-void FromWire(const W (&in)[N], std::array<T, N>& out)
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        FromWire(in[i], out[i]);
-    }
-}
-
-// Trusts the length only as far as the buffer Cyclone allocated (_maximum elements).
-template <typename T, typename Seq>
-void FromWire(const Seq& in, std::vector<T>& out)
-{
-    const std::uint32_t length = in._buffer == nullptr ? 0U : std::min(in._length, in._maximum);
-    if constexpr (std::is_same<T, bool>::value) {
-        out.assign(length, false);
-        for (std::uint32_t i = 0; i < length; ++i) {
-            bool value = false;
-            FromWire(in._buffer[i], value);
-            out[i] = value;
-        }
-    } else if constexpr (kLentElement<T>) {
-        out.assign(in._buffer, in._buffer + length);
-    } else {
-        out.resize(length);
-        for (std::uint32_t i = 0; i < length; ++i) {
-            FromWire(in._buffer[i], out[i]);
-        }
-    }
-}
-
-template <typename T>
-std::enable_if_t<std::is_arithmetic<T>::value> ReleaseWire(T&)
-{
-}
-
-[[maybe_unused]] void ReleaseWire(char*&)
-{
-}
-
-template <typename W, std::size_t N>
-void ReleaseWire(W (&wire)[N])
-{
-    for (auto& element : wire) {
-        ReleaseWire(element);
-    }
-}
-
-template <typename Seq>
-auto ReleaseWire(Seq& wire) -> decltype(void(wire._buffer))
-{
-    using Wire = std::remove_pointer_t<decltype(wire._buffer)>;
-    if constexpr (!kLentElement<Wire>) {
-        for (std::uint32_t i = 0; i < wire._length; ++i) {
-            ReleaseWire(wire._buffer[i]);
-        }
-        delete[] wire._buffer;
-    }
-    wire._buffer = nullptr;
-    wire._maximum = wire._length = 0U;
-}
-
-template <typename Record, typename Wire>
-void ToWireOf(const void* record, void* wire)
-{
-    ToWire(*static_cast<const Record*>(record), *static_cast<Wire*>(wire));
-}
-
-template <typename Wire>
-void ReleaseWireOf(void* wire)
-{
-    ReleaseWire(*static_cast<Wire*>(wire));
-}
-
-template <typename Record, typename Wire>
-std::shared_ptr<const void> FromWireOf(const void* wire)
-{
-    auto record = std::make_shared<Record>();
-    FromWire(*static_cast<const Wire*>(wire), *record);
-    return record;
-}
-
-template <typename Record, typename Wire>
-void Register(const dds_topic_descriptor_t& descriptor)
-{
-    ara::com::dds::WireType type;
-    type.descriptor = &descriptor;
-    type.toWire = &ToWireOf<Record, Wire>;
-    type.releaseWire = &ReleaseWireOf<Wire>;
-    type.fromWire = &FromWireOf<Record, Wire>;
-    ara::com::dds::RegisterWireType(typeid(Record), type);
-}
-
-void ToWire(const dpc::SM4Decision& in, wire::dpc_SM4Decision& out)
+void ToWire(const ::dpc::SM4Decision& in, wire::dpc_SM4Decision& out)
 {
     ToWire(in.sm_lfcmfrtavlbhvr, out.sm_lfcmfrtavlbhvr);
     ToWire(in.sm_lfcmfrtavlbhvr_crdrid, out.sm_lfcmfrtavlbhvr_crdrid);
@@ -503,7 +314,7 @@ void ToWire(const dpc::SM4Decision& in, wire::dpc_SM4Decision& out)
     ToWire(in.sm_controlwaypoint_offset02, out.sm_controlwaypoint_offset02);
 }
 
-void FromWire(const wire::dpc_SM4Decision& in, dpc::SM4Decision& out)
+void FromWire(const wire::dpc_SM4Decision& in, ::dpc::SM4Decision& out)
 {
     FromWire(in.sm_lfcmfrtavlbhvr, out.sm_lfcmfrtavlbhvr);
     FromWire(in.sm_lfcmfrtavlbhvr_crdrid, out.sm_lfcmfrtavlbhvr_crdrid);
@@ -536,7 +347,7 @@ void ReleaseWire(wire::dpc_SM4Decision& /*wire*/)
 {
 }
 
-void ToWire(const dpc::Decision4SM& in, wire::dpc_Decision4SM& out)
+void ToWire(const ::dpc::Decision4SM& in, wire::dpc_Decision4SM& out)
 {
     ToWire(in.ba_elk_tgt_id, out.ba_elk_tgt_id);
     ToWire(in.ba_ldp_elk_md, out.ba_ldp_elk_md);
@@ -555,7 +366,7 @@ void ToWire(const dpc::Decision4SM& in, wire::dpc_Decision4SM& out)
     ToWire(in.ba_drcn_ind_req, out.ba_drcn_ind_req);
 }
 
-void FromWire(const wire::dpc_Decision4SM& in, dpc::Decision4SM& out)
+void FromWire(const wire::dpc_Decision4SM& in, ::dpc::Decision4SM& out)
 {
     FromWire(in.ba_elk_tgt_id, out.ba_elk_tgt_id);
     FromWire(in.ba_ldp_elk_md, out.ba_ldp_elk_md);
@@ -579,7 +390,7 @@ void ReleaseWire(wire::dpc_Decision4SM& wire)
     ReleaseWire(wire.ba_obj_list2sm);
 }
 
-void ToWire(const dpc::ObjectTrim& in, wire::dpc_ObjectTrim& out)
+void ToWire(const ::dpc::ObjectTrim& in, wire::dpc_ObjectTrim& out)
 {
     ToWire(in.object_id, out.object_id);
     ToWire(in.object_exist_probability, out.object_exist_probability);
@@ -597,7 +408,7 @@ void ToWire(const dpc::ObjectTrim& in, wire::dpc_ObjectTrim& out)
     ToWire(in.size_length, out.size_length);
 }
 
-void FromWire(const wire::dpc_ObjectTrim& in, dpc::ObjectTrim& out)
+void FromWire(const wire::dpc_ObjectTrim& in, ::dpc::ObjectTrim& out)
 {
     FromWire(in.object_id, out.object_id);
     FromWire(in.object_exist_probability, out.object_exist_probability);
@@ -619,7 +430,7 @@ void ReleaseWire(wire::dpc_ObjectTrim& /*wire*/)
 {
 }
 
-void ToWire(const dpc::VED4DPC& in, wire::dpc_VED4DPC& out)
+void ToWire(const ::dpc::VED4DPC& in, wire::dpc_VED4DPC& out)
 {
     ToWire(in.LongitudinalVelocity, out.LongitudinalVelocity);
     ToWire(in.LongitudinalAcceleration, out.LongitudinalAcceleration);
@@ -629,7 +440,7 @@ void ToWire(const dpc::VED4DPC& in, wire::dpc_VED4DPC& out)
     ToWire(in.Yawrate, out.Yawrate);
 }
 
-void FromWire(const wire::dpc_VED4DPC& in, dpc::VED4DPC& out)
+void FromWire(const wire::dpc_VED4DPC& in, ::dpc::VED4DPC& out)
 {
     FromWire(in.LongitudinalVelocity, out.LongitudinalVelocity);
     FromWire(in.LongitudinalAcceleration, out.LongitudinalAcceleration);
@@ -643,7 +454,7 @@ void ReleaseWire(wire::dpc_VED4DPC& /*wire*/)
 {
 }
 
-void ToWire(const dpc::LaneInfo& in, wire::dpc_LaneInfo& out)
+void ToWire(const ::dpc::LaneInfo& in, wire::dpc_LaneInfo& out)
 {
     ToWire(in.lane_id, out.lane_id);
     ToWire(in.max_speed, out.max_speed);
@@ -656,7 +467,7 @@ void ToWire(const dpc::LaneInfo& in, wire::dpc_LaneInfo& out)
     ToWire(in.odd_info, out.odd_info);
 }
 
-void FromWire(const wire::dpc_LaneInfo& in, dpc::LaneInfo& out)
+void FromWire(const wire::dpc_LaneInfo& in, ::dpc::LaneInfo& out)
 {
     FromWire(in.lane_id, out.lane_id);
     FromWire(in.max_speed, out.max_speed);
@@ -675,7 +486,7 @@ void ReleaseWire(wire::dpc_LaneInfo& wire)
     ReleaseWire(wire.odd_info);
 }
 
-void ToWire(const dpc::LineGeometry& in, wire::dpc_LineGeometry& out)
+void ToWire(const ::dpc::LineGeometry& in, wire::dpc_LineGeometry& out)
 {
     ToWire(in.c0, out.c0);
     ToWire(in.c1, out.c1);
@@ -685,7 +496,7 @@ void ToWire(const dpc::LineGeometry& in, wire::dpc_LineGeometry& out)
     ToWire(in.end_range, out.end_range);
 }
 
-void FromWire(const wire::dpc_LineGeometry& in, dpc::LineGeometry& out)
+void FromWire(const wire::dpc_LineGeometry& in, ::dpc::LineGeometry& out)
 {
     FromWire(in.c0, out.c0);
     FromWire(in.c1, out.c1);
@@ -699,7 +510,7 @@ void ReleaseWire(wire::dpc_LineGeometry& /*wire*/)
 {
 }
 
-void ToWire(const dpc::ODDInfo& in, wire::dpc_ODDInfo& out)
+void ToWire(const ::dpc::ODDInfo& in, wire::dpc_ODDInfo& out)
 {
     ToWire(in.valid, out.valid);
     ToWire(in.lane_id, out.lane_id);
@@ -709,7 +520,7 @@ void ToWire(const dpc::ODDInfo& in, wire::dpc_ODDInfo& out)
     ToWire(in.end_offset, out.end_offset);
 }
 
-void FromWire(const wire::dpc_ODDInfo& in, dpc::ODDInfo& out)
+void FromWire(const wire::dpc_ODDInfo& in, ::dpc::ODDInfo& out)
 {
     FromWire(in.valid, out.valid);
     FromWire(in.lane_id, out.lane_id);
@@ -723,7 +534,7 @@ void ReleaseWire(wire::dpc_ODDInfo& /*wire*/)
 {
 }
 
-void ToWire(const dpc::LeftLine& in, wire::dpc_LeftLine& out)
+void ToWire(const ::dpc::LeftLine& in, wire::dpc_LeftLine& out)
 {
     ToWire(in.rm_egolftlne_id, out.rm_egolftlne_id);
     ToWire(in.rm_egolftlne_geometry, out.rm_egolftlne_geometry);
@@ -733,7 +544,7 @@ void ToWire(const dpc::LeftLine& in, wire::dpc_LeftLine& out)
     ToWire(in.rm_lftlnesnsrsource, out.rm_lftlnesnsrsource);
 }
 
-void FromWire(const wire::dpc_LeftLine& in, dpc::LeftLine& out)
+void FromWire(const wire::dpc_LeftLine& in, ::dpc::LeftLine& out)
 {
     FromWire(in.rm_egolftlne_id, out.rm_egolftlne_id);
     FromWire(in.rm_egolftlne_geometry, out.rm_egolftlne_geometry);
@@ -748,7 +559,7 @@ void ReleaseWire(wire::dpc_LeftLine& wire)
     ReleaseWire(wire.rm_egolftlne_geometry);
 }
 
-void ToWire(const dpc::RightLine& in, wire::dpc_RightLine& out)
+void ToWire(const ::dpc::RightLine& in, wire::dpc_RightLine& out)
 {
     ToWire(in.rm_egorgtlne_id, out.rm_egorgtlne_id);
     ToWire(in.rm_egorgtlne_geometry, out.rm_egorgtlne_geometry);
@@ -758,7 +569,7 @@ void ToWire(const dpc::RightLine& in, wire::dpc_RightLine& out)
     ToWire(in.rm_rgtlnesnsrsource, out.rm_rgtlnesnsrsource);
 }
 
-void FromWire(const wire::dpc_RightLine& in, dpc::RightLine& out)
+void FromWire(const wire::dpc_RightLine& in, ::dpc::RightLine& out)
 {
     FromWire(in.rm_egorgtlne_id, out.rm_egorgtlne_id);
     FromWire(in.rm_egorgtlne_geometry, out.rm_egorgtlne_geometry);
@@ -773,7 +584,7 @@ void ReleaseWire(wire::dpc_RightLine& wire)
     ReleaseWire(wire.rm_egorgtlne_geometry);
 }
 
-void ToWire(const dpc::LeftRoadEdge& in, wire::dpc_LeftRoadEdge& out)
+void ToWire(const ::dpc::LeftRoadEdge& in, wire::dpc_LeftRoadEdge& out)
 {
     ToWire(in.rm_rdedgelft_id, out.rm_rdedgelft_id);
     ToWire(in.rm_rdedgelft_geometry, out.rm_rdedgelft_geometry);
@@ -781,7 +592,7 @@ void ToWire(const dpc::LeftRoadEdge& in, wire::dpc_LeftRoadEdge& out)
     ToWire(in.rm_lftrdedgesnsrsource, out.rm_lftrdedgesnsrsource);
 }
 
-void FromWire(const wire::dpc_LeftRoadEdge& in, dpc::LeftRoadEdge& out)
+void FromWire(const wire::dpc_LeftRoadEdge& in, ::dpc::LeftRoadEdge& out)
 {
     FromWire(in.rm_rdedgelft_id, out.rm_rdedgelft_id);
     FromWire(in.rm_rdedgelft_geometry, out.rm_rdedgelft_geometry);
@@ -794,7 +605,7 @@ void ReleaseWire(wire::dpc_LeftRoadEdge& wire)
     ReleaseWire(wire.rm_rdedgelft_geometry);
 }
 
-void ToWire(const dpc::RightRoadEdge& in, wire::dpc_RightRoadEdge& out)
+void ToWire(const ::dpc::RightRoadEdge& in, wire::dpc_RightRoadEdge& out)
 {
     ToWire(in.rm_rdedgergt_id, out.rm_rdedgergt_id);
     ToWire(in.rm_rdedgergt_geometry, out.rm_rdedgergt_geometry);
@@ -802,7 +613,7 @@ void ToWire(const dpc::RightRoadEdge& in, wire::dpc_RightRoadEdge& out)
     ToWire(in.rm_rgtrdedgesnsrsource, out.rm_rgtrdedgesnsrsource);
 }
 
-void FromWire(const wire::dpc_RightRoadEdge& in, dpc::RightRoadEdge& out)
+void FromWire(const wire::dpc_RightRoadEdge& in, ::dpc::RightRoadEdge& out)
 {
     FromWire(in.rm_rdedgergt_id, out.rm_rdedgergt_id);
     FromWire(in.rm_rdedgergt_geometry, out.rm_rdedgergt_geometry);
@@ -815,7 +626,7 @@ void ReleaseWire(wire::dpc_RightRoadEdge& wire)
     ReleaseWire(wire.rm_rdedgergt_geometry);
 }
 
-void ToWire(const dpc::RMEgoLftLnegeometry& in, wire::dpc_RMEgoLftLnegeometry& out)
+void ToWire(const ::dpc::RMEgoLftLnegeometry& in, wire::dpc_RMEgoLftLnegeometry& out)
 {
     ToWire(in.c0_llne, out.c0_llne);
     ToWire(in.c1_llne, out.c1_llne);
@@ -827,7 +638,7 @@ void ToWire(const dpc::RMEgoLftLnegeometry& in, wire::dpc_RMEgoLftLnegeometry& o
     ToWire(in.valid_llne, out.valid_llne);
 }
 
-void FromWire(const wire::dpc_RMEgoLftLnegeometry& in, dpc::RMEgoLftLnegeometry& out)
+void FromWire(const wire::dpc_RMEgoLftLnegeometry& in, ::dpc::RMEgoLftLnegeometry& out)
 {
     FromWire(in.c0_llne, out.c0_llne);
     FromWire(in.c1_llne, out.c1_llne);
@@ -843,7 +654,7 @@ void ReleaseWire(wire::dpc_RMEgoLftLnegeometry& /*wire*/)
 {
 }
 
-void ToWire(const dpc::RMEgoRgtLnegeometry& in, wire::dpc_RMEgoRgtLnegeometry& out)
+void ToWire(const ::dpc::RMEgoRgtLnegeometry& in, wire::dpc_RMEgoRgtLnegeometry& out)
 {
     ToWire(in.c0_rlne, out.c0_rlne);
     ToWire(in.c1_rlne, out.c1_rlne);
@@ -855,7 +666,7 @@ void ToWire(const dpc::RMEgoRgtLnegeometry& in, wire::dpc_RMEgoRgtLnegeometry& o
     ToWire(in.valid_rlne, out.valid_rlne);
 }
 
-void FromWire(const wire::dpc_RMEgoRgtLnegeometry& in, dpc::RMEgoRgtLnegeometry& out)
+void FromWire(const wire::dpc_RMEgoRgtLnegeometry& in, ::dpc::RMEgoRgtLnegeometry& out)
 {
     FromWire(in.c0_rlne, out.c0_rlne);
     FromWire(in.c1_rlne, out.c1_rlne);
@@ -871,7 +682,7 @@ void ReleaseWire(wire::dpc_RMEgoRgtLnegeometry& /*wire*/)
 {
 }
 
-void ToWire(const dpc::RMRdEdgeLftgeometry& in, wire::dpc_RMRdEdgeLftgeometry& out)
+void ToWire(const ::dpc::RMRdEdgeLftgeometry& in, wire::dpc_RMRdEdgeLftgeometry& out)
 {
     ToWire(in.c0_lrdedge, out.c0_lrdedge);
     ToWire(in.c1_lrdedge, out.c1_lrdedge);
@@ -883,7 +694,7 @@ void ToWire(const dpc::RMRdEdgeLftgeometry& in, wire::dpc_RMRdEdgeLftgeometry& o
     ToWire(in.valid_lrdedge, out.valid_lrdedge);
 }
 
-void FromWire(const wire::dpc_RMRdEdgeLftgeometry& in, dpc::RMRdEdgeLftgeometry& out)
+void FromWire(const wire::dpc_RMRdEdgeLftgeometry& in, ::dpc::RMRdEdgeLftgeometry& out)
 {
     FromWire(in.c0_lrdedge, out.c0_lrdedge);
     FromWire(in.c1_lrdedge, out.c1_lrdedge);
@@ -899,7 +710,7 @@ void ReleaseWire(wire::dpc_RMRdEdgeLftgeometry& /*wire*/)
 {
 }
 
-void ToWire(const dpc::RMRdEdgeRgtgeometry& in, wire::dpc_RMRdEdgeRgtgeometry& out)
+void ToWire(const ::dpc::RMRdEdgeRgtgeometry& in, wire::dpc_RMRdEdgeRgtgeometry& out)
 {
     ToWire(in.c0_rrdedge, out.c0_rrdedge);
     ToWire(in.c1_rrdedge, out.c1_rrdedge);
@@ -911,7 +722,7 @@ void ToWire(const dpc::RMRdEdgeRgtgeometry& in, wire::dpc_RMRdEdgeRgtgeometry& o
     ToWire(in.valid_rrdedge, out.valid_rrdedge);
 }
 
-void FromWire(const wire::dpc_RMRdEdgeRgtgeometry& in, dpc::RMRdEdgeRgtgeometry& out)
+void FromWire(const wire::dpc_RMRdEdgeRgtgeometry& in, ::dpc::RMRdEdgeRgtgeometry& out)
 {
     FromWire(in.c0_rrdedge, out.c0_rrdedge);
     FromWire(in.c1_rrdedge, out.c1_rrdedge);
@@ -927,7 +738,7 @@ void ReleaseWire(wire::dpc_RMRdEdgeRgtgeometry& /*wire*/)
 {
 }
 
-void ToWire(const dpc::RMHeader& in, wire::dpc_RMHeader& out)
+void ToWire(const ::dpc::RMHeader& in, wire::dpc_RMHeader& out)
 {
     ToWire(in.num_sequence, out.num_sequence);
     ToWire(in.timestamp, out.timestamp);
@@ -937,7 +748,7 @@ void ToWire(const dpc::RMHeader& in, wire::dpc_RMHeader& out)
     ToWire(in.cyclecounter, out.cyclecounter);
 }
 
-void FromWire(const wire::dpc_RMHeader& in, dpc::RMHeader& out)
+void FromWire(const wire::dpc_RMHeader& in, ::dpc::RMHeader& out)
 {
     FromWire(in.num_sequence, out.num_sequence);
     FromWire(in.timestamp, out.timestamp);
@@ -951,7 +762,7 @@ void ReleaseWire(wire::dpc_RMHeader& /*wire*/)
 {
 }
 
-void ToWire(const dpc::RMSMMessage& in, wire::dpc_RMSMMessage& out)
+void ToWire(const ::dpc::RMSMMessage& in, wire::dpc_RMSMMessage& out)
 {
     ToWire(in.rm_header, out.rm_header);
     ToWire(in.rm_crrdr_id, out.rm_crrdr_id);
@@ -987,7 +798,7 @@ void ToWire(const dpc::RMSMMessage& in, wire::dpc_RMSMMessage& out)
     ToWire(in.inavlts, out.inavlts);
 }
 
-void FromWire(const wire::dpc_RMSMMessage& in, dpc::RMSMMessage& out)
+void FromWire(const wire::dpc_RMSMMessage& in, ::dpc::RMSMMessage& out)
 {
     FromWire(in.rm_header, out.rm_header);
     FromWire(in.rm_crrdr_id, out.rm_crrdr_id);
@@ -1041,7 +852,7 @@ void ReleaseWire(wire::dpc_RMSMMessage& wire)
     ReleaseWire(wire.double_reserve);
 }
 
-void ToWire(const dpc::RoadInfo& in, wire::dpc_RoadInfo& out)
+void ToWire(const ::dpc::RoadInfo& in, wire::dpc_RoadInfo& out)
 {
     ToWire(in.fusion_timestamp, out.fusion_timestamp);
     ToWire(in.rm_header, out.rm_header);
@@ -1064,7 +875,7 @@ void ToWire(const dpc::RoadInfo& in, wire::dpc_RoadInfo& out)
     ToWire(in.m_lastnode_spdlimt_flag, out.m_lastnode_spdlimt_flag);
 }
 
-void FromWire(const wire::dpc_RoadInfo& in, dpc::RoadInfo& out)
+void FromWire(const wire::dpc_RoadInfo& in, ::dpc::RoadInfo& out)
 {
     FromWire(in.fusion_timestamp, out.fusion_timestamp);
     FromWire(in.rm_header, out.rm_header);
@@ -1100,13 +911,13 @@ void ReleaseWire(wire::dpc_RoadInfo& wire)
     ReleaseWire(wire.passage_list_ob);
 }
 
-void ToWire(const dpc::Index& in, wire::dpc_Index& out)
+void ToWire(const ::dpc::Index& in, wire::dpc_Index& out)
 {
     ToWire(in.x, out.x);
     ToWire(in.y, out.y);
 }
 
-void FromWire(const wire::dpc_Index& in, dpc::Index& out)
+void FromWire(const wire::dpc_Index& in, ::dpc::Index& out)
 {
     FromWire(in.x, out.x);
     FromWire(in.y, out.y);
@@ -1116,14 +927,14 @@ void ReleaseWire(wire::dpc_Index& /*wire*/)
 {
 }
 
-void ToWire(const dpc::CarPosition& in, wire::dpc_CarPosition& out)
+void ToWire(const ::dpc::CarPosition& in, wire::dpc_CarPosition& out)
 {
     ToWire(in.ego_lane_id, out.ego_lane_id);
     ToWire(in.lane_line_crossed, out.lane_line_crossed);
     ToWire(in.target_lane_id_list, out.target_lane_id_list);
 }
 
-void FromWire(const wire::dpc_CarPosition& in, dpc::CarPosition& out)
+void FromWire(const wire::dpc_CarPosition& in, ::dpc::CarPosition& out)
 {
     FromWire(in.ego_lane_id, out.ego_lane_id);
     FromWire(in.lane_line_crossed, out.lane_line_crossed);
@@ -1135,7 +946,7 @@ void ReleaseWire(wire::dpc_CarPosition& wire)
     ReleaseWire(wire.target_lane_id_list);
 }
 
-void ToWire(const dpc::Lane& in, wire::dpc_Lane& out)
+void ToWire(const ::dpc::Lane& in, wire::dpc_Lane& out)
 {
     ToWire(in.start_id, out.start_id);
     ToWire(in.end_id, out.end_id);
@@ -1157,7 +968,7 @@ void ToWire(const dpc::Lane& in, wire::dpc_Lane& out)
     ToWire(in.lane_end_split_merge_type, out.lane_end_split_merge_type);
 }
 
-void FromWire(const wire::dpc_Lane& in, dpc::Lane& out)
+void FromWire(const wire::dpc_Lane& in, ::dpc::Lane& out)
 {
     FromWire(in.start_id, out.start_id);
     FromWire(in.end_id, out.end_id);
@@ -1191,14 +1002,14 @@ void ReleaseWire(wire::dpc_Lane& wire)
     ReleaseWire(wire.max_speed_limit);
 }
 
-void ToWire(const dpc::NeighborLane& in, wire::dpc_NeighborLane& out)
+void ToWire(const ::dpc::NeighborLane& in, wire::dpc_NeighborLane& out)
 {
     ToWire(in.start_range, out.start_range);
     ToWire(in.end_range, out.end_range);
     ToWire(in.lane_id, out.lane_id);
 }
 
-void FromWire(const wire::dpc_NeighborLane& in, dpc::NeighborLane& out)
+void FromWire(const wire::dpc_NeighborLane& in, ::dpc::NeighborLane& out)
 {
     FromWire(in.start_range, out.start_range);
     FromWire(in.end_range, out.end_range);
@@ -1209,14 +1020,14 @@ void ReleaseWire(wire::dpc_NeighborLane& /*wire*/)
 {
 }
 
-void ToWire(const dpc::LaneControl& in, wire::dpc_LaneControl& out)
+void ToWire(const ::dpc::LaneControl& in, wire::dpc_LaneControl& out)
 {
     ToWire(in.start_range, out.start_range);
     ToWire(in.end_range, out.end_range);
     ToWire(in.value, out.value);
 }
 
-void FromWire(const wire::dpc_LaneControl& in, dpc::LaneControl& out)
+void FromWire(const wire::dpc_LaneControl& in, ::dpc::LaneControl& out)
 {
     FromWire(in.start_range, out.start_range);
     FromWire(in.end_range, out.end_range);
@@ -1227,7 +1038,7 @@ void ReleaseWire(wire::dpc_LaneControl& /*wire*/)
 {
 }
 
-void ToWire(const dpc::SamplingPoint& in, wire::dpc_SamplingPoint& out)
+void ToWire(const ::dpc::SamplingPoint& in, wire::dpc_SamplingPoint& out)
 {
     ToWire(in.x, out.x);
     ToWire(in.y, out.y);
@@ -1235,7 +1046,7 @@ void ToWire(const dpc::SamplingPoint& in, wire::dpc_SamplingPoint& out)
     ToWire(in.valid, out.valid);
 }
 
-void FromWire(const wire::dpc_SamplingPoint& in, dpc::SamplingPoint& out)
+void FromWire(const wire::dpc_SamplingPoint& in, ::dpc::SamplingPoint& out)
 {
     FromWire(in.x, out.x);
     FromWire(in.y, out.y);
@@ -1247,7 +1058,7 @@ void ReleaseWire(wire::dpc_SamplingPoint& /*wire*/)
 {
 }
 
-void ToWire(const dpc::Corridor& in, wire::dpc_Corridor& out)
+void ToWire(const ::dpc::Corridor& in, wire::dpc_Corridor& out)
 {
     ToWire(in.corridor_id, out.corridor_id);
     ToWire(in.feature_tag, out.feature_tag);
@@ -1259,7 +1070,7 @@ void ToWire(const dpc::Corridor& in, wire::dpc_Corridor& out)
     ToWire(in.relevant_object_corridor_list, out.relevant_object_corridor_list);
 }
 
-void FromWire(const wire::dpc_Corridor& in, dpc::Corridor& out)
+void FromWire(const wire::dpc_Corridor& in, ::dpc::Corridor& out)
 {
     FromWire(in.corridor_id, out.corridor_id);
     FromWire(in.feature_tag, out.feature_tag);
@@ -1278,7 +1089,7 @@ void ReleaseWire(wire::dpc_Corridor& wire)
     ReleaseWire(wire.relevant_object_corridor_list);
 }
 
-void ToWire(const dpc::ObjectLocation& in, wire::dpc_ObjectLocation& out)
+void ToWire(const ::dpc::ObjectLocation& in, wire::dpc_ObjectLocation& out)
 {
     ToWire(in.object_id, out.object_id);
     ToWire(in.reference_point2corridor_frenet, out.reference_point2corridor_frenet);
@@ -1289,7 +1100,7 @@ void ToWire(const dpc::ObjectLocation& in, wire::dpc_ObjectLocation& out)
     ToWire(in.classification, out.classification);
 }
 
-void FromWire(const wire::dpc_ObjectLocation& in, dpc::ObjectLocation& out)
+void FromWire(const wire::dpc_ObjectLocation& in, ::dpc::ObjectLocation& out)
 {
     FromWire(in.object_id, out.object_id);
     FromWire(in.reference_point2corridor_frenet, out.reference_point2corridor_frenet);
@@ -1305,7 +1116,7 @@ void ReleaseWire(wire::dpc_ObjectLocation& wire)
     ReleaseWire(wire.reference_point2corridor_frenet);
 }
 
-void ToWire(const dpc::SLPoint& in, wire::dpc_SLPoint& out)
+void ToWire(const ::dpc::SLPoint& in, wire::dpc_SLPoint& out)
 {
     ToWire(in.s, out.s);
     ToWire(in.ds, out.ds);
@@ -1318,7 +1129,7 @@ void ToWire(const dpc::SLPoint& in, wire::dpc_SLPoint& out)
     ToWire(in.ddl_valid_time, out.ddl_valid_time);
 }
 
-void FromWire(const wire::dpc_SLPoint& in, dpc::SLPoint& out)
+void FromWire(const wire::dpc_SLPoint& in, ::dpc::SLPoint& out)
 {
     FromWire(in.s, out.s);
     FromWire(in.ds, out.ds);
@@ -1335,7 +1146,7 @@ void ReleaseWire(wire::dpc_SLPoint& /*wire*/)
 {
 }
 
-void ToWire(const dpc::LaneMarker& in, wire::dpc_LaneMarker& out)
+void ToWire(const ::dpc::LaneMarker& in, wire::dpc_LaneMarker& out)
 {
     ToWire(in.id, out.id);
     ToWire(in.front_lane_boundary_list, out.front_lane_boundary_list);
@@ -1346,7 +1157,7 @@ void ToWire(const dpc::LaneMarker& in, wire::dpc_LaneMarker& out)
     ToWire(in.is_end_out_of_range, out.is_end_out_of_range);
 }
 
-void FromWire(const wire::dpc_LaneMarker& in, dpc::LaneMarker& out)
+void FromWire(const wire::dpc_LaneMarker& in, ::dpc::LaneMarker& out)
 {
     FromWire(in.id, out.id);
     FromWire(in.front_lane_boundary_list, out.front_lane_boundary_list);
@@ -1365,7 +1176,7 @@ void ReleaseWire(wire::dpc_LaneMarker& wire)
     ReleaseWire(wire.line_type_attribute_list);
 }
 
-void ToWire(const dpc::LaneBoundary& in, wire::dpc_LaneBoundary& out)
+void ToWire(const ::dpc::LaneBoundary& in, wire::dpc_LaneBoundary& out)
 {
     ToWire(in.line_boundary_id, out.line_boundary_id);
     ToWire(in.line_geometry, out.line_geometry);
@@ -1373,7 +1184,7 @@ void ToWire(const dpc::LaneBoundary& in, wire::dpc_LaneBoundary& out)
     ToWire(in.sampling_point_list, out.sampling_point_list);
 }
 
-void FromWire(const wire::dpc_LaneBoundary& in, dpc::LaneBoundary& out)
+void FromWire(const wire::dpc_LaneBoundary& in, ::dpc::LaneBoundary& out)
 {
     FromWire(in.line_boundary_id, out.line_boundary_id);
     FromWire(in.line_geometry, out.line_geometry);
@@ -1387,14 +1198,14 @@ void ReleaseWire(wire::dpc_LaneBoundary& wire)
     ReleaseWire(wire.sampling_point_list);
 }
 
-void ToWire(const dpc::LineColor& in, wire::dpc_LineColor& out)
+void ToWire(const ::dpc::LineColor& in, wire::dpc_LineColor& out)
 {
     ToWire(in.start_offset, out.start_offset);
     ToWire(in.end_offset, out.end_offset);
     ToWire(in.linecolor, out.linecolor);
 }
 
-void FromWire(const wire::dpc_LineColor& in, dpc::LineColor& out)
+void FromWire(const wire::dpc_LineColor& in, ::dpc::LineColor& out)
 {
     FromWire(in.start_offset, out.start_offset);
     FromWire(in.end_offset, out.end_offset);
@@ -1405,14 +1216,14 @@ void ReleaseWire(wire::dpc_LineColor& /*wire*/)
 {
 }
 
-void ToWire(const dpc::LineType& in, wire::dpc_LineType& out)
+void ToWire(const ::dpc::LineType& in, wire::dpc_LineType& out)
 {
     ToWire(in.start_offset, out.start_offset);
     ToWire(in.end_offset, out.end_offset);
     ToWire(in.linetype, out.linetype);
 }
 
-void FromWire(const wire::dpc_LineType& in, dpc::LineType& out)
+void FromWire(const wire::dpc_LineType& in, ::dpc::LineType& out)
 {
     FromWire(in.start_offset, out.start_offset);
     FromWire(in.end_offset, out.end_offset);
@@ -1423,7 +1234,7 @@ void ReleaseWire(wire::dpc_LineType& /*wire*/)
 {
 }
 
-void ToWire(const dpc::Object& in, wire::dpc_Object& out)
+void ToWire(const ::dpc::Object& in, wire::dpc_Object& out)
 {
     ToWire(in.object_id, out.object_id);
     ToWire(in.object_exist_probability, out.object_exist_probability);
@@ -1444,7 +1255,7 @@ void ToWire(const dpc::Object& in, wire::dpc_Object& out)
     ToWire(in.intention_list, out.intention_list);
 }
 
-void FromWire(const wire::dpc_Object& in, dpc::Object& out)
+void FromWire(const wire::dpc_Object& in, ::dpc::Object& out)
 {
     FromWire(in.object_id, out.object_id);
     FromWire(in.object_exist_probability, out.object_exist_probability);
@@ -1470,7 +1281,7 @@ void ReleaseWire(wire::dpc_Object& wire)
     ReleaseWire(wire.intention_list);
 }
 
-void ToWire(const dpc::ObjectIntention& in, wire::dpc_ObjectIntention& out)
+void ToWire(const ::dpc::ObjectIntention& in, wire::dpc_ObjectIntention& out)
 {
     ToWire(in.intention_type, out.intention_type);
     ToWire(in.intention_propability, out.intention_propability);
@@ -1482,7 +1293,7 @@ void ToWire(const dpc::ObjectIntention& in, wire::dpc_ObjectIntention& out)
     ToWire(in.trajectory_point_list, out.trajectory_point_list);
 }
 
-void FromWire(const wire::dpc_ObjectIntention& in, dpc::ObjectIntention& out)
+void FromWire(const wire::dpc_ObjectIntention& in, ::dpc::ObjectIntention& out)
 {
     FromWire(in.intention_type, out.intention_type);
     FromWire(in.intention_propability, out.intention_propability);
@@ -1499,7 +1310,7 @@ void ReleaseWire(wire::dpc_ObjectIntention& wire)
     ReleaseWire(wire.trajectory_point_list);
 }
 
-void ToWire(const dpc::TrajectoryPoint& in, wire::dpc_TrajectoryPoint& out)
+void ToWire(const ::dpc::TrajectoryPoint& in, wire::dpc_TrajectoryPoint& out)
 {
     ToWire(in.timestamp, out.timestamp);
     ToWire(in.x, out.x);
@@ -1510,7 +1321,7 @@ void ToWire(const dpc::TrajectoryPoint& in, wire::dpc_TrajectoryPoint& out)
     ToWire(in.std_orientation, out.std_orientation);
 }
 
-void FromWire(const wire::dpc_TrajectoryPoint& in, dpc::TrajectoryPoint& out)
+void FromWire(const wire::dpc_TrajectoryPoint& in, ::dpc::TrajectoryPoint& out)
 {
     FromWire(in.timestamp, out.timestamp);
     FromWire(in.x, out.x);
@@ -1525,13 +1336,13 @@ void ReleaseWire(wire::dpc_TrajectoryPoint& /*wire*/)
 {
 }
 
-void ToWire(const dpc::RoadEdge& in, wire::dpc_RoadEdge& out)
+void ToWire(const ::dpc::RoadEdge& in, wire::dpc_RoadEdge& out)
 {
     ToWire(in.road_edge_id, out.road_edge_id);
     ToWire(in.road_edge_segment_list, out.road_edge_segment_list);
 }
 
-void FromWire(const wire::dpc_RoadEdge& in, dpc::RoadEdge& out)
+void FromWire(const wire::dpc_RoadEdge& in, ::dpc::RoadEdge& out)
 {
     FromWire(in.road_edge_id, out.road_edge_id);
     FromWire(in.road_edge_segment_list, out.road_edge_segment_list);
@@ -1542,7 +1353,7 @@ void ReleaseWire(wire::dpc_RoadEdge& wire)
     ReleaseWire(wire.road_edge_segment_list);
 }
 
-void ToWire(const dpc::RoadEdgeSegment& in, wire::dpc_RoadEdgeSegment& out)
+void ToWire(const ::dpc::RoadEdgeSegment& in, wire::dpc_RoadEdgeSegment& out)
 {
     ToWire(in.id, out.id);
     ToWire(in.contributing_sensor, out.contributing_sensor);
@@ -1553,7 +1364,7 @@ void ToWire(const dpc::RoadEdgeSegment& in, wire::dpc_RoadEdgeSegment& out)
     ToWire(in.is_end_out_of_view, out.is_end_out_of_view);
 }
 
-void FromWire(const wire::dpc_RoadEdgeSegment& in, dpc::RoadEdgeSegment& out)
+void FromWire(const wire::dpc_RoadEdgeSegment& in, ::dpc::RoadEdgeSegment& out)
 {
     FromWire(in.id, out.id);
     FromWire(in.contributing_sensor, out.contributing_sensor);
@@ -1569,7 +1380,7 @@ void ReleaseWire(wire::dpc_RoadEdgeSegment& wire)
     ReleaseWire(wire.line_geometry);
 }
 
-void ToWire(const dpc::Passage& in, wire::dpc_Passage& out)
+void ToWire(const ::dpc::Passage& in, wire::dpc_Passage& out)
 {
     ToWire(in.passage_id, out.passage_id);
     ToWire(in.corridor_id, out.corridor_id);
@@ -1602,7 +1413,7 @@ void ToWire(const dpc::Passage& in, wire::dpc_Passage& out)
     ToWire(in.lcp_nr_bck_obj_id, out.lcp_nr_bck_obj_id);
 }
 
-void FromWire(const wire::dpc_Passage& in, dpc::Passage& out)
+void FromWire(const wire::dpc_Passage& in, ::dpc::Passage& out)
 {
     FromWire(in.passage_id, out.passage_id);
     FromWire(in.corridor_id, out.corridor_id);
@@ -1642,7 +1453,7 @@ void ReleaseWire(wire::dpc_Passage& wire)
     ReleaseWire(wire.interest_obj_id_list);
 }
 
-void ToWire(const dpc::LongitudinalInfo& in, wire::dpc_LongitudinalInfo& out)
+void ToWire(const ::dpc::LongitudinalInfo& in, wire::dpc_LongitudinalInfo& out)
 {
     ToWire(in.desired_distance, out.desired_distance);
     ToWire(in.desired_speed, out.desired_speed);
@@ -1664,7 +1475,7 @@ void ToWire(const dpc::LongitudinalInfo& in, wire::dpc_LongitudinalInfo& out)
     ToWire(in.spd_limit_id_last_cycle, out.spd_limit_id_last_cycle);
 }
 
-void FromWire(const wire::dpc_LongitudinalInfo& in, dpc::LongitudinalInfo& out)
+void FromWire(const wire::dpc_LongitudinalInfo& in, ::dpc::LongitudinalInfo& out)
 {
     FromWire(in.desired_distance, out.desired_distance);
     FromWire(in.desired_speed, out.desired_speed);
@@ -1690,7 +1501,7 @@ void ReleaseWire(wire::dpc_LongitudinalInfo& /*wire*/)
 {
 }
 
-void ToWire(const dpc::slam_road_model& in, wire::dpc_slam_road_model& out)
+void ToWire(const ::dpc::slam_road_model& in, wire::dpc_slam_road_model& out)
 {
     ToWire(in.utc_timestamp, out.utc_timestamp);
     ToWire(in.cycle_counter, out.cycle_counter);
@@ -1699,7 +1510,7 @@ void ToWire(const dpc::slam_road_model& in, wire::dpc_slam_road_model& out)
     ToWire(in.lines, out.lines);
 }
 
-void FromWire(const wire::dpc_slam_road_model& in, dpc::slam_road_model& out)
+void FromWire(const wire::dpc_slam_road_model& in, ::dpc::slam_road_model& out)
 {
     FromWire(in.utc_timestamp, out.utc_timestamp);
     FromWire(in.cycle_counter, out.cycle_counter);
@@ -1715,7 +1526,7 @@ void ReleaseWire(wire::dpc_slam_road_model& wire)
     ReleaseWire(wire.lines);
 }
 
-void ToWire(const dpc::traffic_lane& in, wire::dpc_traffic_lane& out)
+void ToWire(const ::dpc::traffic_lane& in, wire::dpc_traffic_lane& out)
 {
     ToWire(in.lane_type, out.lane_type);
     ToWire(in.lane_no, out.lane_no);
@@ -1730,7 +1541,7 @@ void ToWire(const dpc::traffic_lane& in, wire::dpc_traffic_lane& out)
     ToWire(in.traffic_objects, out.traffic_objects);
 }
 
-void FromWire(const wire::dpc_traffic_lane& in, dpc::traffic_lane& out)
+void FromWire(const wire::dpc_traffic_lane& in, ::dpc::traffic_lane& out)
 {
     FromWire(in.lane_type, out.lane_type);
     FromWire(in.lane_no, out.lane_no);
@@ -1751,14 +1562,14 @@ void ReleaseWire(wire::dpc_traffic_lane& wire)
     ReleaseWire(wire.traffic_objects);
 }
 
-void ToWire(const dpc::speed_limit& in, wire::dpc_speed_limit& out)
+void ToWire(const ::dpc::speed_limit& in, wire::dpc_speed_limit& out)
 {
     ToWire(in.max_speed_limit, out.max_speed_limit);
     ToWire(in.min_speed_limit, out.min_speed_limit);
     ToWire(in.rec_speed_limit, out.rec_speed_limit);
 }
 
-void FromWire(const wire::dpc_speed_limit& in, dpc::speed_limit& out)
+void FromWire(const wire::dpc_speed_limit& in, ::dpc::speed_limit& out)
 {
     FromWire(in.max_speed_limit, out.max_speed_limit);
     FromWire(in.min_speed_limit, out.min_speed_limit);
@@ -1769,7 +1580,7 @@ void ReleaseWire(wire::dpc_speed_limit& /*wire*/)
 {
 }
 
-void ToWire(const dpc::traffic_object& in, wire::dpc_traffic_object& out)
+void ToWire(const ::dpc::traffic_object& in, wire::dpc_traffic_object& out)
 {
     ToWire(in.object_id, out.object_id);
     ToWire(in.object_type, out.object_type);
@@ -1779,7 +1590,7 @@ void ToWire(const dpc::traffic_object& in, wire::dpc_traffic_object& out)
     ToWire(in.end_offset, out.end_offset);
 }
 
-void FromWire(const wire::dpc_traffic_object& in, dpc::traffic_object& out)
+void FromWire(const wire::dpc_traffic_object& in, ::dpc::traffic_object& out)
 {
     FromWire(in.object_id, out.object_id);
     FromWire(in.object_type, out.object_type);
@@ -1794,7 +1605,7 @@ void ReleaseWire(wire::dpc_traffic_object& wire)
     ReleaseWire(wire.padding);
 }
 
-void ToWire(const dpc::road_edge& in, wire::dpc_road_edge& out)
+void ToWire(const ::dpc::road_edge& in, wire::dpc_road_edge& out)
 {
     ToWire(in.type, out.type);
     ToWire(in.side, out.side);
@@ -1804,7 +1615,7 @@ void ToWire(const dpc::road_edge& in, wire::dpc_road_edge& out)
     ToWire(in.points, out.points);
 }
 
-void FromWire(const wire::dpc_road_edge& in, dpc::road_edge& out)
+void FromWire(const wire::dpc_road_edge& in, ::dpc::road_edge& out)
 {
     FromWire(in.type, out.type);
     FromWire(in.side, out.side);
@@ -1820,13 +1631,13 @@ void ReleaseWire(wire::dpc_road_edge& wire)
     ReleaseWire(wire.points);
 }
 
-void ToWire(const dpc::position& in, wire::dpc_position& out)
+void ToWire(const ::dpc::position& in, wire::dpc_position& out)
 {
     ToWire(in.x, out.x);
     ToWire(in.y, out.y);
 }
 
-void FromWire(const wire::dpc_position& in, dpc::position& out)
+void FromWire(const wire::dpc_position& in, ::dpc::position& out)
 {
     FromWire(in.x, out.x);
     FromWire(in.y, out.y);
@@ -1836,7 +1647,7 @@ void ReleaseWire(wire::dpc_position& /*wire*/)
 {
 }
 
-void ToWire(const dpc::line& in, wire::dpc_line& out)
+void ToWire(const ::dpc::line& in, wire::dpc_line& out)
 {
     ToWire(in.id, out.id);
     ToWire(in.line_type, out.line_type);
@@ -1849,7 +1660,7 @@ void ToWire(const dpc::line& in, wire::dpc_line& out)
     ToWire(in.points, out.points);
 }
 
-void FromWire(const wire::dpc_line& in, dpc::line& out)
+void FromWire(const wire::dpc_line& in, ::dpc::line& out)
 {
     FromWire(in.id, out.id);
     FromWire(in.line_type, out.line_type);
@@ -1867,13 +1678,13 @@ void ReleaseWire(wire::dpc_line& wire)
     ReleaseWire(wire.points);
 }
 
-void ToWire(const dpc::line_point& in, wire::dpc_line_point& out)
+void ToWire(const ::dpc::line_point& in, wire::dpc_line_point& out)
 {
     ToWire(in.point, out.point);
     ToWire(in.point_attri, out.point_attri);
 }
 
-void FromWire(const wire::dpc_line_point& in, dpc::line_point& out)
+void FromWire(const wire::dpc_line_point& in, ::dpc::line_point& out)
 {
     FromWire(in.point, out.point);
     FromWire(in.point_attri, out.point_attri);
@@ -1885,14 +1696,14 @@ void ReleaseWire(wire::dpc_line_point& wire)
     ReleaseWire(wire.point_attri);
 }
 
-void ToWire(const dpc::attribute& in, wire::dpc_attribute& out)
+void ToWire(const ::dpc::attribute& in, wire::dpc_attribute& out)
 {
     ToWire(in.curve, out.curve);
     ToWire(in.offset, out.offset);
     ToWire(in.lane_marker_type, out.lane_marker_type);
 }
 
-void FromWire(const wire::dpc_attribute& in, dpc::attribute& out)
+void FromWire(const wire::dpc_attribute& in, ::dpc::attribute& out)
 {
     FromWire(in.curve, out.curve);
     FromWire(in.offset, out.offset);
@@ -1903,7 +1714,7 @@ void ReleaseWire(wire::dpc_attribute& /*wire*/)
 {
 }
 
-void ToWire(const dpc::TargetsInfo& in, wire::dpc_TargetsInfo& out)
+void ToWire(const ::dpc::TargetsInfo& in, wire::dpc_TargetsInfo& out)
 {
     ToWire(in.timestamp, out.timestamp);
     ToWire(in.cyclecounter, out.cyclecounter);
@@ -1922,7 +1733,7 @@ void ToWire(const dpc::TargetsInfo& in, wire::dpc_TargetsInfo& out)
     ToWire(in.right_road_edge, out.right_road_edge);
 }
 
-void FromWire(const wire::dpc_TargetsInfo& in, dpc::TargetsInfo& out)
+void FromWire(const wire::dpc_TargetsInfo& in, ::dpc::TargetsInfo& out)
 {
     FromWire(in.timestamp, out.timestamp);
     FromWire(in.cyclecounter, out.cyclecounter);
@@ -1958,7 +1769,7 @@ void ReleaseWire(wire::dpc_TargetsInfo& wire)
     ReleaseWire(wire.right_road_edge);
 }
 
-void ToWire(const dpc::TargetInfo& in, wire::dpc_TargetInfo& out)
+void ToWire(const ::dpc::TargetInfo& in, wire::dpc_TargetInfo& out)
 {
     ToWire(in.d_tgtlongtdist, out.d_tgtlongtdist);
     ToWire(in.d_tgtlatdist, out.d_tgtlatdist);
@@ -1975,7 +1786,7 @@ void ToWire(const dpc::TargetInfo& in, wire::dpc_TargetInfo& out)
     ToWire(in.is_tgtlnechgflag, out.is_tgtlnechgflag);
 }
 
-void FromWire(const wire::dpc_TargetInfo& in, dpc::TargetInfo& out)
+void FromWire(const wire::dpc_TargetInfo& in, ::dpc::TargetInfo& out)
 {
     FromWire(in.d_tgtlongtdist, out.d_tgtlongtdist);
     FromWire(in.d_tgtlatdist, out.d_tgtlatdist);
@@ -1996,7 +1807,7 @@ void ReleaseWire(wire::dpc_TargetInfo& /*wire*/)
 {
 }
 
-void ToWire(const dpc::LaneMarkerInfo& in, wire::dpc_LaneMarkerInfo& out)
+void ToWire(const ::dpc::LaneMarkerInfo& in, wire::dpc_LaneMarkerInfo& out)
 {
     ToWire(in.lane_mkr_c0, out.lane_mkr_c0);
     ToWire(in.lane_mkr_c1, out.lane_mkr_c1);
@@ -2008,7 +1819,7 @@ void ToWire(const dpc::LaneMarkerInfo& in, wire::dpc_LaneMarkerInfo& out)
     ToWire(in.sampling_points, out.sampling_points);
 }
 
-void FromWire(const wire::dpc_LaneMarkerInfo& in, dpc::LaneMarkerInfo& out)
+void FromWire(const wire::dpc_LaneMarkerInfo& in, ::dpc::LaneMarkerInfo& out)
 {
     FromWire(in.lane_mkr_c0, out.lane_mkr_c0);
     FromWire(in.lane_mkr_c1, out.lane_mkr_c1);
@@ -2025,7 +1836,7 @@ void ReleaseWire(wire::dpc_LaneMarkerInfo& wire)
     ReleaseWire(wire.sampling_points);
 }
 
-void ToWire(const dpc::RoadEdgeInfo& in, wire::dpc_RoadEdgeInfo& out)
+void ToWire(const ::dpc::RoadEdgeInfo& in, wire::dpc_RoadEdgeInfo& out)
 {
     ToWire(in.road_edge_c0, out.road_edge_c0);
     ToWire(in.road_edge_c1, out.road_edge_c1);
@@ -2036,7 +1847,7 @@ void ToWire(const dpc::RoadEdgeInfo& in, wire::dpc_RoadEdgeInfo& out)
     ToWire(in.road_edge_existnc_problty, out.road_edge_existnc_problty);
 }
 
-void FromWire(const wire::dpc_RoadEdgeInfo& in, dpc::RoadEdgeInfo& out)
+void FromWire(const wire::dpc_RoadEdgeInfo& in, ::dpc::RoadEdgeInfo& out)
 {
     FromWire(in.road_edge_c0, out.road_edge_c0);
     FromWire(in.road_edge_c1, out.road_edge_c1);
@@ -2051,7 +1862,7 @@ void ReleaseWire(wire::dpc_RoadEdgeInfo& /*wire*/)
 {
 }
 
-void ToWire(const dpc::Decision4Long& in, wire::dpc_Decision4Long& out)
+void ToWire(const ::dpc::Decision4Long& in, wire::dpc_Decision4Long& out)
 {
     ToWire(in.ba_trp_d_lne_view_rngl, out.ba_trp_d_lne_view_rngl);
     ToWire(in.ba_trp_d_lne_view_rngr, out.ba_trp_d_lne_view_rngr);
@@ -2131,7 +1942,7 @@ void ToWire(const dpc::Decision4Long& in, wire::dpc_Decision4Long& out)
     ToWire(in.ba_trp_indx_opt_action, out.ba_trp_indx_opt_action);
 }
 
-void FromWire(const wire::dpc_Decision4Long& in, dpc::Decision4Long& out)
+void FromWire(const wire::dpc_Decision4Long& in, ::dpc::Decision4Long& out)
 {
     FromWire(in.ba_trp_d_lne_view_rngl, out.ba_trp_d_lne_view_rngl);
     FromWire(in.ba_trp_d_lne_view_rngr, out.ba_trp_d_lne_view_rngr);
@@ -2215,7 +2026,7 @@ void ReleaseWire(wire::dpc_Decision4Long& /*wire*/)
 {
 }
 
-void ToWire(const dpc::Decision4Lat& in, wire::dpc_Decision4Lat& out)
+void ToWire(const ::dpc::Decision4Lat& in, wire::dpc_Decision4Lat& out)
 {
     ToWire(in.ba_trp_lat_sts, out.ba_trp_lat_sts);
     ToWire(in.ba_lat_actv_func_sts, out.ba_lat_actv_func_sts);
@@ -2236,7 +2047,7 @@ void ToWire(const dpc::Decision4Lat& in, wire::dpc_Decision4Lat& out)
     ToWire(in.ba_fusion_time_stamp, out.ba_fusion_time_stamp);
 }
 
-void FromWire(const wire::dpc_Decision4Lat& in, dpc::Decision4Lat& out)
+void FromWire(const wire::dpc_Decision4Lat& in, ::dpc::Decision4Lat& out)
 {
     FromWire(in.ba_trp_lat_sts, out.ba_trp_lat_sts);
     FromWire(in.ba_lat_actv_func_sts, out.ba_lat_actv_func_sts);
@@ -2261,7 +2072,7 @@ void ReleaseWire(wire::dpc_Decision4Lat& /*wire*/)
 {
 }
 
-void ToWire(const dpc::ControlWaypoints& in, wire::dpc_ControlWaypoints& out)
+void ToWire(const ::dpc::ControlWaypoints& in, wire::dpc_ControlWaypoints& out)
 {
     ToWire(in.msg_header, out.msg_header);
     ToWire(in.control_waypoints_list, out.control_waypoints_list);
@@ -2270,7 +2081,7 @@ void ToWire(const dpc::ControlWaypoints& in, wire::dpc_ControlWaypoints& out)
     ToWire(in.remainDistanceMajorPath, out.remainDistanceMajorPath);
 }
 
-void FromWire(const wire::dpc_ControlWaypoints& in, dpc::ControlWaypoints& out)
+void FromWire(const wire::dpc_ControlWaypoints& in, ::dpc::ControlWaypoints& out)
 {
     FromWire(in.msg_header, out.msg_header);
     FromWire(in.control_waypoints_list, out.control_waypoints_list);
@@ -2287,14 +2098,14 @@ void ReleaseWire(wire::dpc_ControlWaypoints& wire)
     ReleaseWire(wire.transit_lanes_list);
 }
 
-void ToWire(const dpc::MsgHeader& in, wire::dpc_MsgHeader& out)
+void ToWire(const ::dpc::MsgHeader& in, wire::dpc_MsgHeader& out)
 {
     ToWire(in.time_stamp, out.time_stamp);
     ToWire(in.cycle_counter, out.cycle_counter);
     ToWire(in.padding, out.padding);
 }
 
-void FromWire(const wire::dpc_MsgHeader& in, dpc::MsgHeader& out)
+void FromWire(const wire::dpc_MsgHeader& in, ::dpc::MsgHeader& out)
 {
     FromWire(in.time_stamp, out.time_stamp);
     FromWire(in.cycle_counter, out.cycle_counter);
@@ -2306,7 +2117,7 @@ void ReleaseWire(wire::dpc_MsgHeader& wire)
     ReleaseWire(wire.padding);
 }
 
-void ToWire(const dpc::ControlWayPointStruct& in, wire::dpc_ControlWayPointStruct& out)
+void ToWire(const ::dpc::ControlWayPointStruct& in, wire::dpc_ControlWayPointStruct& out)
 {
     ToWire(in.control_waypoint_target_road_type, out.control_waypoint_target_road_type);
     ToWire(in.control_waypoint_id, out.control_waypoint_id);
@@ -2318,7 +2129,7 @@ void ToWire(const dpc::ControlWayPointStruct& in, wire::dpc_ControlWayPointStruc
     ToWire(in.control_waypoint_speed_limit, out.control_waypoint_speed_limit);
 }
 
-void FromWire(const wire::dpc_ControlWayPointStruct& in, dpc::ControlWayPointStruct& out)
+void FromWire(const wire::dpc_ControlWayPointStruct& in, ::dpc::ControlWayPointStruct& out)
 {
     FromWire(in.control_waypoint_target_road_type, out.control_waypoint_target_road_type);
     FromWire(in.control_waypoint_id, out.control_waypoint_id);
@@ -2337,7 +2148,7 @@ void ReleaseWire(wire::dpc_ControlWayPointStruct& wire)
     ReleaseWire(wire.control_wp_extendlane_list);
 }
 
-void ToWire(const dpc::RemindWayPointStruct& in, wire::dpc_RemindWayPointStruct& out)
+void ToWire(const ::dpc::RemindWayPointStruct& in, wire::dpc_RemindWayPointStruct& out)
 {
     ToWire(in.reminder_waypoint_target_road_type, out.reminder_waypoint_target_road_type);
     ToWire(in.reminder_waypoint_id, out.reminder_waypoint_id);
@@ -2347,7 +2158,7 @@ void ToWire(const dpc::RemindWayPointStruct& in, wire::dpc_RemindWayPointStruct&
     ToWire(in.reminder_waypoint_speed_limit, out.reminder_waypoint_speed_limit);
 }
 
-void FromWire(const wire::dpc_RemindWayPointStruct& in, dpc::RemindWayPointStruct& out)
+void FromWire(const wire::dpc_RemindWayPointStruct& in, ::dpc::RemindWayPointStruct& out)
 {
     FromWire(in.reminder_waypoint_target_road_type, out.reminder_waypoint_target_road_type);
     FromWire(in.reminder_waypoint_id, out.reminder_waypoint_id);
@@ -2363,7 +2174,7 @@ void ReleaseWire(wire::dpc_RemindWayPointStruct& wire)
     ReleaseWire(wire.reminder_wp_extendlane_list);
 }
 
-void ToWire(const dpc::WPExtendLaneStruct& in, wire::dpc_WPExtendLaneStruct& out)
+void ToWire(const ::dpc::WPExtendLaneStruct& in, wire::dpc_WPExtendLaneStruct& out)
 {
     ToWire(in.lane_id, out.lane_id);
     ToWire(in.padding, out.padding);
@@ -2377,7 +2188,7 @@ void ToWire(const dpc::WPExtendLaneStruct& in, wire::dpc_WPExtendLaneStruct& out
     ToWire(in.sma_info, out.sma_info);
 }
 
-void FromWire(const wire::dpc_WPExtendLaneStruct& in, dpc::WPExtendLaneStruct& out)
+void FromWire(const wire::dpc_WPExtendLaneStruct& in, ::dpc::WPExtendLaneStruct& out)
 {
     FromWire(in.lane_id, out.lane_id);
     FromWire(in.padding, out.padding);
@@ -2399,14 +2210,14 @@ void ReleaseWire(wire::dpc_WPExtendLaneStruct& wire)
     ReleaseWire(wire.sma_info);
 }
 
-void ToWire(const dpc::AdjacentExtendLaneStruct& in, wire::dpc_AdjacentExtendLaneStruct& out)
+void ToWire(const ::dpc::AdjacentExtendLaneStruct& in, wire::dpc_AdjacentExtendLaneStruct& out)
 {
     ToWire(in.adjacent_extendlane_id, out.adjacent_extendlane_id);
     ToWire(in.adjacent_extendlane_offset, out.adjacent_extendlane_offset);
     ToWire(in.adjacent_extendlane_endoffset, out.adjacent_extendlane_endoffset);
 }
 
-void FromWire(const wire::dpc_AdjacentExtendLaneStruct& in, dpc::AdjacentExtendLaneStruct& out)
+void FromWire(const wire::dpc_AdjacentExtendLaneStruct& in, ::dpc::AdjacentExtendLaneStruct& out)
 {
     FromWire(in.adjacent_extendlane_id, out.adjacent_extendlane_id);
     FromWire(in.adjacent_extendlane_offset, out.adjacent_extendlane_offset);
@@ -2417,7 +2228,7 @@ void ReleaseWire(wire::dpc_AdjacentExtendLaneStruct& /*wire*/)
 {
 }
 
-void ToWire(const dpc::SMAStruct& in, wire::dpc_SMAStruct& out)
+void ToWire(const ::dpc::SMAStruct& in, wire::dpc_SMAStruct& out)
 {
     ToWire(in.lane_id, out.lane_id);
     ToWire(in.type, out.type);
@@ -2426,7 +2237,7 @@ void ToWire(const dpc::SMAStruct& in, wire::dpc_SMAStruct& out)
     ToWire(in.end_offset, out.end_offset);
 }
 
-void FromWire(const wire::dpc_SMAStruct& in, dpc::SMAStruct& out)
+void FromWire(const wire::dpc_SMAStruct& in, ::dpc::SMAStruct& out)
 {
     FromWire(in.lane_id, out.lane_id);
     FromWire(in.type, out.type);
@@ -2439,7 +2250,7 @@ void ReleaseWire(wire::dpc_SMAStruct& /*wire*/)
 {
 }
 
-void ToWire(const dpc::TransitLaneStruct& in, wire::dpc_TransitLaneStruct& out)
+void ToWire(const ::dpc::TransitLaneStruct& in, wire::dpc_TransitLaneStruct& out)
 {
     ToWire(in.transit_type, out.transit_type);
     ToWire(in.transit_lane_id, out.transit_lane_id);
@@ -2448,7 +2259,7 @@ void ToWire(const dpc::TransitLaneStruct& in, wire::dpc_TransitLaneStruct& out)
     ToWire(in.transit_connected_lane_id, out.transit_connected_lane_id);
 }
 
-void FromWire(const wire::dpc_TransitLaneStruct& in, dpc::TransitLaneStruct& out)
+void FromWire(const wire::dpc_TransitLaneStruct& in, ::dpc::TransitLaneStruct& out)
 {
     FromWire(in.transit_type, out.transit_type);
     FromWire(in.transit_lane_id, out.transit_lane_id);
@@ -2462,7 +2273,7 @@ void ReleaseWire(wire::dpc_TransitLaneStruct& wire)
     ReleaseWire(wire.padding);
 }
 
-void ToWire(const CAN4VED& in, wire::CAN4VED& out)
+void ToWire(const ::CAN4VED& in, wire::CAN4VED& out)
 {
     ToWire(in.YawRateCAN, out.YawRateCAN);
     ToWire(in.YawAngleCAN, out.YawAngleCAN);
@@ -2480,7 +2291,7 @@ void ToWire(const CAN4VED& in, wire::CAN4VED& out)
     ToWire(in.BrakePressureCAN, out.BrakePressureCAN);
 }
 
-void FromWire(const wire::CAN4VED& in, CAN4VED& out)
+void FromWire(const wire::CAN4VED& in, ::CAN4VED& out)
 {
     FromWire(in.YawRateCAN, out.YawRateCAN);
     FromWire(in.YawAngleCAN, out.YawAngleCAN);
@@ -2502,13 +2313,13 @@ void ReleaseWire(wire::CAN4VED& /*wire*/)
 {
 }
 
-void ToWire(const TRPCLat4CAN& in, wire::TRPCLat4CAN& out)
+void ToWire(const ::TRPCLat4CAN& in, wire::TRPCLat4CAN& out)
 {
     ToWire(in.Lat_OP_EPSRoadWheelReqSts, out.Lat_OP_EPSRoadWheelReqSts);
     ToWire(in.Lat_OP_EPSRoadWheelReqValue, out.Lat_OP_EPSRoadWheelReqValue);
 }
 
-void FromWire(const wire::TRPCLat4CAN& in, TRPCLat4CAN& out)
+void FromWire(const wire::TRPCLat4CAN& in, ::TRPCLat4CAN& out)
 {
     FromWire(in.Lat_OP_EPSRoadWheelReqSts, out.Lat_OP_EPSRoadWheelReqSts);
     FromWire(in.Lat_OP_EPSRoadWheelReqValue, out.Lat_OP_EPSRoadWheelReqValue);
@@ -2518,7 +2329,7 @@ void ReleaseWire(wire::TRPCLat4CAN& /*wire*/)
 {
 }
 
-void ToWire(const TRPCLong4CAN& in, wire::TRPCLong4CAN& out)
+void ToWire(const ::TRPCLong4CAN& in, wire::TRPCLong4CAN& out)
 {
     ToWire(in.Long_OP_Vx_des_tar, out.Long_OP_Vx_des_tar);
     ToWire(in.Long_OP_Ax_tar, out.Long_OP_Ax_tar);
@@ -2533,7 +2344,7 @@ void ToWire(const TRPCLong4CAN& in, wire::TRPCLong4CAN& out)
     ToWire(in.Long_OP_Vlc_AxTar_Flg, out.Long_OP_Vlc_AxTar_Flg);
 }
 
-void FromWire(const wire::TRPCLong4CAN& in, TRPCLong4CAN& out)
+void FromWire(const wire::TRPCLong4CAN& in, ::TRPCLong4CAN& out)
 {
     FromWire(in.Long_OP_Vx_des_tar, out.Long_OP_Vx_des_tar);
     FromWire(in.Long_OP_Ax_tar, out.Long_OP_Ax_tar);
@@ -2552,7 +2363,7 @@ void ReleaseWire(wire::TRPCLong4CAN& /*wire*/)
 {
 }
 
-void ToWire(const LidarObjects& in, wire::LidarObjects& out)
+void ToWire(const ::LidarObjects& in, wire::LidarObjects& out)
 {
     ToWire(in.ID, out.ID);
     ToWire(in.position, out.position);
@@ -2574,7 +2385,7 @@ void ToWire(const LidarObjects& in, wire::LidarObjects& out)
     ToWire(in.acceleration_covariance, out.acceleration_covariance);
 }
 
-void FromWire(const wire::LidarObjects& in, LidarObjects& out)
+void FromWire(const wire::LidarObjects& in, ::LidarObjects& out)
 {
     FromWire(in.ID, out.ID);
     FromWire(in.position, out.position);
@@ -2609,14 +2420,14 @@ void ReleaseWire(wire::LidarObjects& wire)
     ReleaseWire(wire.acceleration_covariance);
 }
 
-void ToWire(const Point3D& in, wire::Point3D& out)
+void ToWire(const ::Point3D& in, wire::Point3D& out)
 {
     ToWire(in.x, out.x);
     ToWire(in.y, out.y);
     ToWire(in.z, out.z);
 }
 
-void FromWire(const wire::Point3D& in, Point3D& out)
+void FromWire(const wire::Point3D& in, ::Point3D& out)
 {
     FromWire(in.x, out.x);
     FromWire(in.y, out.y);
@@ -2627,14 +2438,14 @@ void ReleaseWire(wire::Point3D& /*wire*/)
 {
 }
 
-void ToWire(const SensorMeasurement& in, wire::SensorMeasurement& out)
+void ToWire(const ::SensorMeasurement& in, wire::SensorMeasurement& out)
 {
     ToWire(in.sensor_id, out.sensor_id);
     ToWire(in.id, out.id);
     ToWire(in.position, out.position);
 }
 
-void FromWire(const wire::SensorMeasurement& in, SensorMeasurement& out)
+void FromWire(const wire::SensorMeasurement& in, ::SensorMeasurement& out)
 {
     FromWire(in.sensor_id, out.sensor_id);
     FromWire(in.id, out.id);
@@ -2646,77 +2457,151 @@ void ReleaseWire(wire::SensorMeasurement& wire)
     ReleaseWire(wire.position);
 }
 
+}  // namespace wire
+
+namespace {
+
+using ara::com::dds::MakeWireType;
+using ara::com::dds::RegisterWireType;
+
 // Registers every record's wire type before main runs.
 struct Registrar {
     Registrar()
     {
-        Register<dpc::SM4Decision, wire::dpc_SM4Decision>(wire::dpc_SM4Decision_desc);
-        Register<dpc::Decision4SM, wire::dpc_Decision4SM>(wire::dpc_Decision4SM_desc);
-        Register<dpc::ObjectTrim, wire::dpc_ObjectTrim>(wire::dpc_ObjectTrim_desc);
-        Register<dpc::VED4DPC, wire::dpc_VED4DPC>(wire::dpc_VED4DPC_desc);
-        Register<dpc::LaneInfo, wire::dpc_LaneInfo>(wire::dpc_LaneInfo_desc);
-        Register<dpc::LineGeometry, wire::dpc_LineGeometry>(wire::dpc_LineGeometry_desc);
-        Register<dpc::ODDInfo, wire::dpc_ODDInfo>(wire::dpc_ODDInfo_desc);
-        Register<dpc::LeftLine, wire::dpc_LeftLine>(wire::dpc_LeftLine_desc);
-        Register<dpc::RightLine, wire::dpc_RightLine>(wire::dpc_RightLine_desc);
-        Register<dpc::LeftRoadEdge, wire::dpc_LeftRoadEdge>(wire::dpc_LeftRoadEdge_desc);
-        Register<dpc::RightRoadEdge, wire::dpc_RightRoadEdge>(wire::dpc_RightRoadEdge_desc);
-        Register<dpc::RMEgoLftLnegeometry, wire::dpc_RMEgoLftLnegeometry>(wire::dpc_RMEgoLftLnegeometry_desc);
-        Register<dpc::RMEgoRgtLnegeometry, wire::dpc_RMEgoRgtLnegeometry>(wire::dpc_RMEgoRgtLnegeometry_desc);
-        Register<dpc::RMRdEdgeLftgeometry, wire::dpc_RMRdEdgeLftgeometry>(wire::dpc_RMRdEdgeLftgeometry_desc);
-        Register<dpc::RMRdEdgeRgtgeometry, wire::dpc_RMRdEdgeRgtgeometry>(wire::dpc_RMRdEdgeRgtgeometry_desc);
-        Register<dpc::RMHeader, wire::dpc_RMHeader>(wire::dpc_RMHeader_desc);
-        Register<dpc::RMSMMessage, wire::dpc_RMSMMessage>(wire::dpc_RMSMMessage_desc);
-        Register<dpc::RoadInfo, wire::dpc_RoadInfo>(wire::dpc_RoadInfo_desc);
-        Register<dpc::Index, wire::dpc_Index>(wire::dpc_Index_desc);
-        Register<dpc::CarPosition, wire::dpc_CarPosition>(wire::dpc_CarPosition_desc);
-        Register<dpc::Lane, wire::dpc_Lane>(wire::dpc_Lane_desc);
-        Register<dpc::NeighborLane, wire::dpc_NeighborLane>(wire::dpc_NeighborLane_desc);
-        Register<dpc::LaneControl, wire::dpc_LaneControl>(wire::dpc_LaneControl_desc);
-        Register<dpc::SamplingPoint, wire::dpc_SamplingPoint>(wire::dpc_SamplingPoint_desc);
-        Register<dpc::Corridor, wire::dpc_Corridor>(wire::dpc_Corridor_desc);
-        Register<dpc::ObjectLocation, wire::dpc_ObjectLocation>(wire::dpc_ObjectLocation_desc);
-        Register<dpc::SLPoint, wire::dpc_SLPoint>(wire::dpc_SLPoint_desc);
-        Register<dpc::LaneMarker, wire::dpc_LaneMarker>(wire::dpc_LaneMarker_desc);
-        Register<dpc::LaneBoundary, wire::dpc_LaneBoundary>(wire::dpc_LaneBoundary_desc);
-        Register<dpc::LineColor, wire::dpc_LineColor>(wire::dpc_LineColor_desc);
-        Register<dpc::LineType, wire::dpc_LineType>(wire::dpc_LineType_desc);
-        Register<dpc::Object, wire::dpc_Object>(wire::dpc_Object_desc);
-        Register<dpc::ObjectIntention, wire::dpc_ObjectIntention>(wire::dpc_ObjectIntention_desc);
-        Register<dpc::TrajectoryPoint, wire::dpc_TrajectoryPoint>(wire::dpc_TrajectoryPoint_desc);
-        Register<dpc::RoadEdge, wire::dpc_RoadEdge>(wire::dpc_RoadEdge_desc);
-        Register<dpc::RoadEdgeSegment, wire::dpc_RoadEdgeSegment>(wire::dpc_RoadEdgeSegment_desc);
-        Register<dpc::Passage, wire::dpc_Passage>(wire::dpc_Passage_desc);
-        Register<dpc::LongitudinalInfo, wire::dpc_LongitudinalInfo>(wire::dpc_LongitudinalInfo_desc);
-        Register<dpc::slam_road_model, wire::dpc_slam_road_model>(wire::dpc_slam_road_model_desc);
-        Register<dpc::traffic_lane, wire::dpc_traffic_lane>(wire::dpc_traffic_lane_desc);
-        Register<dpc::speed_limit, wire::dpc_speed_limit>(wire::dpc_speed_limit_desc);
-        Register<dpc::traffic_object, wire::dpc_traffic_object>(wire::dpc_traffic_object_desc);
-        Register<dpc::road_edge, wire::dpc_road_edge>(wire::dpc_road_edge_desc);
-        Register<dpc::position, wire::dpc_position>(wire::dpc_position_desc);
-        Register<dpc::line, wire::dpc_line>(wire::dpc_line_desc);
-        Register<dpc::line_point, wire::dpc_line_point>(wire::dpc_line_point_desc);
-        Register<dpc::attribute, wire::dpc_attribute>(wire::dpc_attribute_desc);
-        Register<dpc::TargetsInfo, wire::dpc_TargetsInfo>(wire::dpc_TargetsInfo_desc);
-        Register<dpc::TargetInfo, wire::dpc_TargetInfo>(wire::dpc_TargetInfo_desc);
-        Register<dpc::LaneMarkerInfo, wire::dpc_LaneMarkerInfo>(wire::dpc_LaneMarkerInfo_desc);
-        Register<dpc::RoadEdgeInfo, wire::dpc_RoadEdgeInfo>(wire::dpc_RoadEdgeInfo_desc);
-        Register<dpc::Decision4Long, wire::dpc_Decision4Long>(wire::dpc_Decision4Long_desc);
-        Register<dpc::Decision4Lat, wire::dpc_Decision4Lat>(wire::dpc_Decision4Lat_desc);
-        Register<dpc::ControlWaypoints, wire::dpc_ControlWaypoints>(wire::dpc_ControlWaypoints_desc);
-        Register<dpc::MsgHeader, wire::dpc_MsgHeader>(wire::dpc_MsgHeader_desc);
-        Register<dpc::ControlWayPointStruct, wire::dpc_ControlWayPointStruct>(wire::dpc_ControlWayPointStruct_desc);
-        Register<dpc::RemindWayPointStruct, wire::dpc_RemindWayPointStruct>(wire::dpc_RemindWayPointStruct_desc);
-        Register<dpc::WPExtendLaneStruct, wire::dpc_WPExtendLaneStruct>(wire::dpc_WPExtendLaneStruct_desc);
-        Register<dpc::AdjacentExtendLaneStruct, wire::dpc_AdjacentExtendLaneStruct>(wire::dpc_AdjacentExtendLaneStruct_desc);
-        Register<dpc::SMAStruct, wire::dpc_SMAStruct>(wire::dpc_SMAStruct_desc);
-        Register<dpc::TransitLaneStruct, wire::dpc_TransitLaneStruct>(wire::dpc_TransitLaneStruct_desc);
-        Register<CAN4VED, wire::CAN4VED>(wire::CAN4VED_desc);
-        Register<TRPCLat4CAN, wire::TRPCLat4CAN>(wire::TRPCLat4CAN_desc);
-        Register<TRPCLong4CAN, wire::TRPCLong4CAN>(wire::TRPCLong4CAN_desc);
-        Register<LidarObjects, wire::LidarObjects>(wire::LidarObjects_desc);
-        Register<Point3D, wire::Point3D>(wire::Point3D_desc);
-        Register<SensorMeasurement, wire::SensorMeasurement>(wire::SensorMeasurement_desc);
+        RegisterWireType(typeid(dpc::SM4Decision),
+                         MakeWireType<dpc::SM4Decision, wire::dpc_SM4Decision>(wire::dpc_SM4Decision_desc));
+        RegisterWireType(typeid(dpc::Decision4SM),
+                         MakeWireType<dpc::Decision4SM, wire::dpc_Decision4SM>(wire::dpc_Decision4SM_desc));
+        RegisterWireType(typeid(dpc::ObjectTrim),
+                         MakeWireType<dpc::ObjectTrim, wire::dpc_ObjectTrim>(wire::dpc_ObjectTrim_desc));
+        RegisterWireType(typeid(dpc::VED4DPC),
+                         MakeWireType<dpc::VED4DPC, wire::dpc_VED4DPC>(wire::dpc_VED4DPC_desc));
+        RegisterWireType(typeid(dpc::LaneInfo),
+                         MakeWireType<dpc::LaneInfo, wire::dpc_LaneInfo>(wire::dpc_LaneInfo_desc));
+        RegisterWireType(typeid(dpc::LineGeometry),
+                         MakeWireType<dpc::LineGeometry, wire::dpc_LineGeometry>(wire::dpc_LineGeometry_desc));
+        RegisterWireType(typeid(dpc::ODDInfo),
+                         MakeWireType<dpc::ODDInfo, wire::dpc_ODDInfo>(wire::dpc_ODDInfo_desc));
+        RegisterWireType(typeid(dpc::LeftLine),
+                         MakeWireType<dpc::LeftLine, wire::dpc_LeftLine>(wire::dpc_LeftLine_desc));
+        RegisterWireType(typeid(dpc::RightLine),
+                         MakeWireType<dpc::RightLine, wire::dpc_RightLine>(wire::dpc_RightLine_desc));
+        RegisterWireType(typeid(dpc::LeftRoadEdge),
+                         MakeWireType<dpc::LeftRoadEdge, wire::dpc_LeftRoadEdge>(wire::dpc_LeftRoadEdge_desc));
+        RegisterWireType(typeid(dpc::RightRoadEdge),
+                         MakeWireType<dpc::RightRoadEdge, wire::dpc_RightRoadEdge>(wire::dpc_RightRoadEdge_desc));
+        RegisterWireType(typeid(dpc::RMEgoLftLnegeometry),
+                         MakeWireType<dpc::RMEgoLftLnegeometry, wire::dpc_RMEgoLftLnegeometry>(wire::dpc_RMEgoLftLnegeometry_desc));
+        RegisterWireType(typeid(dpc::RMEgoRgtLnegeometry),
+                         MakeWireType<dpc::RMEgoRgtLnegeometry, wire::dpc_RMEgoRgtLnegeometry>(wire::dpc_RMEgoRgtLnegeometry_desc));
+        RegisterWireType(typeid(dpc::RMRdEdgeLftgeometry),
+                         MakeWireType<dpc::RMRdEdgeLftgeometry, wire::dpc_RMRdEdgeLftgeometry>(wire::dpc_RMRdEdgeLftgeometry_desc));
+        RegisterWireType(typeid(dpc::RMRdEdgeRgtgeometry),
+                         MakeWireType<dpc::RMRdEdgeRgtgeometry, wire::dpc_RMRdEdgeRgtgeometry>(wire::dpc_RMRdEdgeRgtgeometry_desc));
+        RegisterWireType(typeid(dpc::RMHeader),
+                         MakeWireType<dpc::RMHeader, wire::dpc_RMHeader>(wire::dpc_RMHeader_desc));
+        RegisterWireType(typeid(dpc::RMSMMessage),
+                         MakeWireType<dpc::RMSMMessage, wire::dpc_RMSMMessage>(wire::dpc_RMSMMessage_desc));
+        RegisterWireType(typeid(dpc::RoadInfo),
+                         MakeWireType<dpc::RoadInfo, wire::dpc_RoadInfo>(wire::dpc_RoadInfo_desc));
+        RegisterWireType(typeid(dpc::Index),
+                         MakeWireType<dpc::Index, wire::dpc_Index>(wire::dpc_Index_desc));
+        RegisterWireType(typeid(dpc::CarPosition),
+                         MakeWireType<dpc::CarPosition, wire::dpc_CarPosition>(wire::dpc_CarPosition_desc));
+        RegisterWireType(typeid(dpc::Lane),
+                         MakeWireType<dpc::Lane, wire::dpc_Lane>(wire::dpc_Lane_desc));
+        RegisterWireType(typeid(dpc::NeighborLane),
+                         MakeWireType<dpc::NeighborLane, wire::dpc_NeighborLane>(wire::dpc_NeighborLane_desc));
+        RegisterWireType(typeid(dpc::LaneControl),
+                         MakeWireType<dpc::LaneControl, wire::dpc_LaneControl>(wire::dpc_LaneControl_desc));
+        RegisterWireType(typeid(dpc::SamplingPoint),
+                         MakeWireType<dpc::SamplingPoint, wire::dpc_SamplingPoint>(wire::dpc_SamplingPoint_desc));
+        RegisterWireType(typeid(dpc::Corridor),
+                         MakeWireType<dpc::Corridor, wire::dpc_Corridor>(wire::dpc_Corridor_desc));
+        RegisterWireType(typeid(dpc::ObjectLocation),
+                         MakeWireType<dpc::ObjectLocation, wire::dpc_ObjectLocation>(wire::dpc_ObjectLocation_desc));
+        RegisterWireType(typeid(dpc::SLPoint),
+                         MakeWireType<dpc::SLPoint, wire::dpc_SLPoint>(wire::dpc_SLPoint_desc));
+        RegisterWireType(typeid(dpc::LaneMarker),
+                         MakeWireType<dpc::LaneMarker, wire::dpc_LaneMarker>(wire::dpc_LaneMarker_desc));
+        RegisterWireType(typeid(dpc::LaneBoundary),
+                         MakeWireType<dpc::LaneBoundary, wire::dpc_LaneBoundary>(wire::dpc_LaneBoundary_desc));
+        RegisterWireType(typeid(dpc::LineColor),
+                         MakeWireType<dpc::LineColor, wire::dpc_LineColor>(wire::dpc_LineColor_desc));
+        RegisterWireType(typeid(dpc::LineType),
+                         MakeWireType<dpc::LineType, wire::dpc_LineType>(wire::dpc_LineType_desc));
+        RegisterWireType(typeid(dpc::Object),
+                         MakeWireType<dpc::Object, wire::dpc_Object>(wire::dpc_Object_desc));
+        RegisterWireType(typeid(dpc::ObjectIntention),
+                         MakeWireType<dpc::ObjectIntention, wire::dpc_ObjectIntention>(wire::dpc_ObjectIntention_desc));
+        RegisterWireType(typeid(dpc::TrajectoryPoint),
+                         MakeWireType<dpc::TrajectoryPoint, wire::dpc_TrajectoryPoint>(wire::dpc_TrajectoryPoint_desc));
+        RegisterWireType(typeid(dpc::RoadEdge),
+                         MakeWireType<dpc::RoadEdge, wire::dpc_RoadEdge>(wire::dpc_RoadEdge_desc));
+        RegisterWireType(typeid(dpc::RoadEdgeSegment),
+                         MakeWireType<dpc::RoadEdgeSegment, wire::dpc_RoadEdgeSegment>(wire::dpc_RoadEdgeSegment_desc));
+        RegisterWireType(typeid(dpc::Passage),
+                         MakeWireType<dpc::Passage, wire::dpc_Passage>(wire::dpc_Passage_desc));
+        RegisterWireType(typeid(dpc::LongitudinalInfo),
+                         MakeWireType<dpc::LongitudinalInfo, wire::dpc_LongitudinalInfo>(wire::dpc_LongitudinalInfo_desc));
+        RegisterWireType(typeid(dpc::slam_road_model),
+                         MakeWireType<dpc::slam_road_model, wire::dpc_slam_road_model>(wire::dpc_slam_road_model_desc));
+        RegisterWireType(typeid(dpc::traffic_lane),
+                         MakeWireType<dpc::traffic_lane, wire::dpc_traffic_lane>(wire::dpc_traffic_lane_desc));
+        RegisterWireType(typeid(dpc::speed_limit),
+                         MakeWireType<dpc::speed_limit, wire::dpc_speed_limit>(wire::dpc_speed_limit_desc));
+        RegisterWireType(typeid(dpc::traffic_object),
+                         MakeWireType<dpc::traffic_object, wire::dpc_traffic_object>(wire::dpc_traffic_object_desc));
+        RegisterWireType(typeid(dpc::road_edge),
+                         MakeWireType<dpc::road_edge, wire::dpc_road_edge>(wire::dpc_road_edge_desc));
+        RegisterWireType(typeid(dpc::position),
+                         MakeWireType<dpc::position, wire::dpc_position>(wire::dpc_position_desc));
+        RegisterWireType(typeid(dpc::line),
+                         MakeWireType<dpc::line, wire::dpc_line>(wire::dpc_line_desc));
+        RegisterWireType(typeid(dpc::line_point),
+                         MakeWireType<dpc::line_point, wire::dpc_line_point>(wire::dpc_line_point_desc));
+        RegisterWireType(typeid(dpc::attribute),
+                         MakeWireType<dpc::attribute, wire::dpc_attribute>(wire::dpc_attribute_desc));
+        RegisterWireType(typeid(dpc::TargetsInfo),
+                         MakeWireType<dpc::TargetsInfo, wire::dpc_TargetsInfo>(wire::dpc_TargetsInfo_desc));
+        RegisterWireType(typeid(dpc::TargetInfo),
+                         MakeWireType<dpc::TargetInfo, wire::dpc_TargetInfo>(wire::dpc_TargetInfo_desc));
+        RegisterWireType(typeid(dpc::LaneMarkerInfo),
+                         MakeWireType<dpc::LaneMarkerInfo, wire::dpc_LaneMarkerInfo>(wire::dpc_LaneMarkerInfo_desc));
+        RegisterWireType(typeid(dpc::RoadEdgeInfo),
+                         MakeWireType<dpc::RoadEdgeInfo, wire::dpc_RoadEdgeInfo>(wire::dpc_RoadEdgeInfo_desc));
+        RegisterWireType(typeid(dpc::Decision4Long),
+                         MakeWireType<dpc::Decision4Long, wire::dpc_Decision4Long>(wire::dpc_Decision4Long_desc));
+        RegisterWireType(typeid(dpc::Decision4Lat),
+                         MakeWireType<dpc::Decision4Lat, wire::dpc_Decision4Lat>(wire::dpc_Decision4Lat_desc));
+        RegisterWireType(typeid(dpc::ControlWaypoints),
+                         MakeWireType<dpc::ControlWaypoints, wire::dpc_ControlWaypoints>(wire::dpc_ControlWaypoints_desc));
+        RegisterWireType(typeid(dpc::MsgHeader),
+                         MakeWireType<dpc::MsgHeader, wire::dpc_MsgHeader>(wire::dpc_MsgHeader_desc));
+        RegisterWireType(typeid(dpc::ControlWayPointStruct),
+                         MakeWireType<dpc::ControlWayPointStruct, wire::dpc_ControlWayPointStruct>(wire::dpc_ControlWayPointStruct_desc));
+        RegisterWireType(typeid(dpc::RemindWayPointStruct),
+                         MakeWireType<dpc::RemindWayPointStruct, wire::dpc_RemindWayPointStruct>(wire::dpc_RemindWayPointStruct_desc));
+        RegisterWireType(typeid(dpc::WPExtendLaneStruct),
+                         MakeWireType<dpc::WPExtendLaneStruct, wire::dpc_WPExtendLaneStruct>(wire::dpc_WPExtendLaneStruct_desc));
+        RegisterWireType(typeid(dpc::AdjacentExtendLaneStruct),
+                         MakeWireType<dpc::AdjacentExtendLaneStruct, wire::dpc_AdjacentExtendLaneStruct>(wire::dpc_AdjacentExtendLaneStruct_desc));
+        RegisterWireType(typeid(dpc::SMAStruct),
+                         MakeWireType<dpc::SMAStruct, wire::dpc_SMAStruct>(wire::dpc_SMAStruct_desc));
+        RegisterWireType(typeid(dpc::TransitLaneStruct),
+                         MakeWireType<dpc::TransitLaneStruct, wire::dpc_TransitLaneStruct>(wire::dpc_TransitLaneStruct_desc));
+        RegisterWireType(typeid(CAN4VED),
+                         MakeWireType<CAN4VED, wire::CAN4VED>(wire::CAN4VED_desc));
+        RegisterWireType(typeid(TRPCLat4CAN),
+                         MakeWireType<TRPCLat4CAN, wire::TRPCLat4CAN>(wire::TRPCLat4CAN_desc));
+        RegisterWireType(typeid(TRPCLong4CAN),
+                         MakeWireType<TRPCLong4CAN, wire::TRPCLong4CAN>(wire::TRPCLong4CAN_desc));
+        RegisterWireType(typeid(LidarObjects),
+                         MakeWireType<LidarObjects, wire::LidarObjects>(wire::LidarObjects_desc));
+        RegisterWireType(typeid(Point3D),
+                         MakeWireType<Point3D, wire::Point3D>(wire::Point3D_desc));
+        RegisterWireType(typeid(SensorMeasurement),
+                         MakeWireType<SensorMeasurement, wire::SensorMeasurement>(wire::SensorMeasurement_desc));
     }
 } const registrar;
 

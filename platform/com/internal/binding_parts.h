@@ -14,8 +14,9 @@ namespace ara {
 namespace com {
 namespace internal {
 
-// The interface has no methods in practice: the numbers are kept as asked,
-// but no method-call thread is ever started.
+// The interface has no methods in practice, so no method-call thread is ever
+// started and no binding stores these numbers: the number asked is answered
+// back (1 for 0), and any non-zero number and queue size is accepted.
 inline std::uint16_t MethodThreadNumber(std::uint16_t requested) {
   return requested != 0 ? requested : std::uint16_t{1};
 }

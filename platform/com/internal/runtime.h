@@ -69,12 +69,18 @@ class Runtime {
   Runtime();
 
   // The binding registered as `name`, created from its factory and started at
-  // its first use. Called with mutex_ held.
-  std::shared_ptr<Binding> NamedBinding(const std::string& name, const std::string& context);
+  // its first use. Called without mutex_: creating and starting a binding
+  // (a DDS domain) takes long, and only the users of that binding wait for it.
+  std::shared_ptr<Binding> NamedBinding(const DeploymentConfiguration& configuration, const std::string& name,
+                                        const std::string& context);
 
+  // One named binding and its start. The first user creates and starts it
+  // under startMutex, which later users of the same binding wait for; a start
+  // that fails leaves it unstarted, so the next use tries again.
   struct NamedEntry {
-    std::shared_ptr<Binding> binding;
-    bool started = false;
+    std::mutex startMutex;             // held while creating and starting; taken before mutex_
+    std::shared_ptr<Binding> binding;  // set under startMutex; read under mutex_ once started
+    bool started = false;              // written under both locks
   };
 
   Executor receiveThreads_;
@@ -83,7 +89,7 @@ class Runtime {
   std::mutex mutex_;
   std::optional<DeploymentConfiguration> configuration_;
   std::string configurationError_;
-  std::map<std::string, NamedEntry> bindings_;
+  std::map<std::string, std::shared_ptr<NamedEntry>> bindings_;
   bool shutDown_ = false;
   std::shared_ptr<Binding> override_;
   std::uint64_t lastSearchId_ = 0;

@@ -223,7 +223,7 @@ Runtime::Runtime() : receiveThreads_(kReceiveThreads), discoveryThreads_(kDiscov
 }
 
 void Runtime::Shutdown() {
-  std::vector<std::shared_ptr<Binding>> started;
+  std::vector<std::shared_ptr<NamedEntry>> entries;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shutDown_) {
@@ -231,9 +231,16 @@ void Runtime::Shutdown() {
     }
     shutDown_ = true;
     for (auto& entry : bindings_) {
-      if (entry.second.started) {
-        started.push_back(entry.second.binding);
-      }
+      entries.push_back(entry.second);
+    }
+  }
+  // No start begins now; one under way finishes first, so its binding is
+  // stopped too and nothing starts after the stop.
+  std::vector<std::shared_ptr<Binding>> started;
+  for (const std::shared_ptr<NamedEntry>& entry : entries) {
+    std::lock_guard<std::mutex> starting(entry->startMutex);
+    if (entry->started) {
+      started.push_back(entry->binding);
     }
   }
   // Handlers first: a running one may still use a binding.
@@ -259,49 +266,77 @@ const DeploymentConfiguration& Runtime::Configuration() {
   return *configuration_;
 }
 
-std::shared_ptr<Binding> Runtime::NamedBinding(const std::string& name, const std::string& context) {
+std::shared_ptr<Binding> Runtime::NamedBinding(const DeploymentConfiguration& configuration, const std::string& name,
+                                               const std::string& context) {
   const auto fail = [&](const std::string& why) {
     throw ComException(MakeErrorCode(ComErrc::kNetworkBindingFailure, 0),
-                       "binding \"" + name + "\" named in " + configuration_->Source() + " for " + context + " " + why);
+                       "binding \"" + name + "\" named in " + configuration.Source() + " for " + context + " " + why);
   };
-  if (shutDown_) {
-    fail("is not available: the process is exiting");
+  const auto refuseAtExit = [&] {
+    if (shutDown_) {
+      fail("is not available: the process is exiting");
+    }
+  };
+  std::shared_ptr<NamedEntry> entry;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseAtExit();
+    std::shared_ptr<NamedEntry>& slot = bindings_[name];
+    if (!slot) {
+      slot = std::make_shared<NamedEntry>();
+    }
+    entry = slot;
+    if (entry->started) {
+      return entry->binding;
+    }
   }
-  NamedEntry& entry = bindings_[name];
-  if (!entry.binding) {
+  // The first user of this binding starts it; its other users wait here, and
+  // every other call of the runtime goes on meanwhile.
+  std::lock_guard<std::mutex> starting(entry->startMutex);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseAtExit();
+    if (entry->started) {
+      return entry->binding;
+    }
+  }
+  if (!entry->binding) {
     BindingFactory factory = FactoryOf(name);
     if (factory) {
-      entry.binding = factory();
+      entry->binding = factory();
     }
-    if (!entry.binding) {
-      bindings_.erase(name);
+    if (!entry->binding) {
       fail("is not available");
     }
   }
-  if (!entry.started) {
-    ara::core::Result<void> started = entry.binding->Start(configuration_->Settings());
-    if (!started.HasValue()) {
-      fail("cannot start: " + std::string(started.Error().Message()) + " (the log says why)");
-    }
-    entry.started = true;
+  ara::core::Result<void> started = entry->binding->Start(configuration.Settings());
+  if (!started.HasValue()) {
+    fail("cannot start: " + std::string(started.Error().Message()) + " (the log says why)");
   }
-  return entry.binding;
+  std::lock_guard<std::mutex> lock(mutex_);
+  entry->started = true;
+  return entry->binding;
 }
 
 std::shared_ptr<Binding> Runtime::BindingFor(const ServiceIdentifierType& service, const InstanceIdentifier& instance) {
   const DeploymentConfiguration& configuration = Configuration();
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (override_) {
-    return override_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (override_) {
+      return override_;
+    }
   }
   const std::string serviceText(service.toString());
   const std::string instanceText(instance.ToString());
-  return NamedBinding(configuration.BindingFor(serviceText, instanceText), serviceText + " instance " + instanceText);
+  return NamedBinding(configuration, configuration.BindingFor(serviceText, instanceText),
+                      serviceText + " instance " + instanceText);
 }
 
 void Runtime::RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding) {
+  auto entry = std::make_shared<NamedEntry>();
+  entry->binding = std::move(binding);
   std::lock_guard<std::mutex> lock(mutex_);
-  bindings_[name] = NamedEntry{std::move(binding), false};
+  bindings_[name] = std::move(entry);
 }
 
 void Runtime::SetBindingOverride(std::shared_ptr<Binding> binding) {
@@ -313,23 +348,32 @@ FindServiceHandle Runtime::StartFindService(FindServiceHandler<HandleType> handl
                                             const ServiceIdentifierType& service,
                                             const ara::core::InstanceSpecifier& specifier) {
   const DeploymentConfiguration& configuration = Configuration();
-  std::shared_ptr<Search> search;
-  std::uint64_t id = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
+  const auto refuseAtExit = [this] {
     if (shutDown_) {
       // No platform thread would ever report to it.
       throw ComException(MakeErrorCode(ComErrc::kNetworkBindingFailure, 0), "the process is exiting");
     }
-    std::vector<Search::Source> sources;
-    if (override_) {
-      sources.push_back(Search::Source{override_, std::string(), {}, nullptr});
-    } else {
-      const std::string serviceText(service.toString());
-      for (const std::string& name : configuration.BindingsOf(serviceText)) {
-        sources.push_back(Search::Source{NamedBinding(name, serviceText), name, {}, nullptr});
-      }
+  };
+  std::shared_ptr<Binding> overriding;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseAtExit();
+    overriding = override_;
+  }
+  std::vector<Search::Source> sources;
+  if (overriding) {
+    sources.push_back(Search::Source{std::move(overriding), std::string(), {}, nullptr});
+  } else {
+    const std::string serviceText(service.toString());
+    for (const std::string& name : configuration.BindingsOf(serviceText)) {
+      sources.push_back(Search::Source{NamedBinding(configuration, name, serviceText), name, {}, nullptr});
     }
+  }
+  std::shared_ptr<Search> search;
+  std::uint64_t id = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseAtExit();
     id = ++lastSearchId_;
     search = std::make_shared<Search>(id, std::move(handler), service,
                                       configuration.AcceptedInstances(std::string(specifier.ToString())), configuration,

@@ -1,32 +1,35 @@
 // The "dds" binding: service instances, offers and events on Cyclone DDS.
 // The mapping (topic names, partitions, QoS, the offer topic) is documented in
 // the README; keep the two in step, other programs are written against it.
+// Beside this file: participant (the participant and the entities events
+// share) with cyclone_config (Cyclone's XML), qos (every entity's QoS),
+// offers (offers and discovery), event_reader and event_writer (one event's
+// DDS reader and writer), take_loop, cyclone_log (Cyclone's log into ours)
+// and dds_error (Cyclone's return codes into our error). Here: the binding,
+// its skeleton and proxy, and its registration.
 #include <dds/dds.h>
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <atomic>
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <tuple>
 #include <typeindex>
 #include <utility>
-#include <vector>
 
 #include "ara/com/com_error_domain.h"
 #include "ara/com/dds/wire_type.h"
 #include "ara/com/runtime/binding.h"
 #include "binding_parts.h"
 #include "com_log.h"
-#include "log_limiter.h"
-#include "offer.h"
-#include "participant_index.h"
+#include "cyclone_log.h"
+#include "dds_error.h"
+#include "event_reader.h"
+#include "event_writer.h"
+#include "offers.h"
+#include "participant.h"
+#include "qos.h"
 
 namespace ara {
 namespace com {
@@ -45,19 +48,7 @@ using runtime::Sample;
 using runtime::SampleReceiver;
 using runtime::SkeletonBinding;
 
-constexpr const char* kOfferTopicName = "/ara/com/Offer";
-// A withdrawn provider that could not say so (killed) is noticed after this.
-constexpr dds_duration_t kOfferLease = DDS_SECS(1);
-// Samples a writer keeps for readers that have not acknowledged them yet;
-// older ones are overwritten, so a stalled reader never blocks the writer.
-constexpr std::int32_t kWriterDepth = 16;
-// Far above any subscription's needs; the runtime's queue bounds each one.
-constexpr std::int32_t kMaxReaderDepth = 10000;
-constexpr std::size_t kTakeBatch = 16;
-
-ara::core::ErrorCode Failure() { return MakeErrorCode(ComErrc::kNetworkBindingFailure, 0); }
-
-std::string Reason(dds_return_t code) { return dds_strretcode(code); }
+using EventKey = std::tuple<std::string, std::string, EntityId>;
 
 std::string TopicName(const std::string& service, EntityId event) { return service + "/" + std::to_string(event); }
 
@@ -69,181 +60,6 @@ const WireType* WireOf(const PayloadType& type, const std::string& topic) {
   }
   return wire;
 }
-
-// Texts that go into Cyclone's XML as they stand.
-bool PlainText(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == ':' || c == '-' || c == '_';
-  });
-}
-
-bool IsAddress(const std::string& text) {
-  unsigned char buffer[sizeof(struct in6_addr)];
-  return inet_pton(AF_INET, text.c_str(), buffer) == 1 || inet_pton(AF_INET6, text.c_str(), buffer) == 1;
-}
-
-// The platform's own Cyclone configuration: no multicast, discovery through
-// unicast peers (this host by default), a short participant lease.
-bool CycloneXml(const BindingSettings& settings, std::string& xml, std::string& fault) {
-  std::vector<std::string> interfaces = settings.interfaces;
-  std::vector<std::string> peers = settings.peers;
-  if (interfaces.empty()) {
-    interfaces.push_back("lo");
-  }
-  if (peers.empty()) {
-    peers.push_back("127.0.0.1");
-  }
-  xml = "<General><Interfaces>";
-  for (const std::string& each : interfaces) {
-    if (!PlainText(each)) {
-      fault = "interface \"" + each + "\" of " + settings.source + " is not a plain name or address";
-      return false;
-    }
-    xml += std::string("<NetworkInterface ") + (IsAddress(each) ? "address" : "name") + "=\"" + each +
-           "\" multicast=\"false\"/>";
-  }
-  xml +=
-      "</Interfaces><AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto"
-      "</ParticipantIndex><MaxAutoParticipantIndex>" +
-      std::to_string(MaxAutoParticipantIndex(settings.domainId)) + "</MaxAutoParticipantIndex><Peers>";
-  for (const std::string& each : peers) {
-    if (!IsAddress(each)) {
-      fault = "peer \"" + each + "\" of " + settings.source + " is not an IP address";
-      return false;
-    }
-    xml += "<Peer address=\"" + each + "\"/>";
-  }
-  xml += "</Peers><LeaseDuration>1 s</LeaseDuration></Discovery><Internal><MaxSampleSize>" +
-         std::to_string(settings.maxSampleSize) + " B</MaxSampleSize></Internal>";
-  return true;
-}
-
-// A QoS object that frees itself.
-struct Qos {
-  Qos() : qos(dds_create_qos()) {}
-  ~Qos() { dds_delete_qos(qos); }
-  Qos(const Qos&) = delete;
-  Qos& operator=(const Qos&) = delete;
-  dds_qos_t* qos;
-};
-
-using Receivers = std::vector<std::shared_ptr<SampleReceiver>>;
-using InstanceKey = std::pair<std::string, std::string>;  // service, instance
-using EventKey = std::tuple<std::string, std::string, EntityId>;
-
-// One DDS reader of one event of one instance in this process, shared by
-// every local subscription of that record type: a sample is converted once
-// and the one record handed to every subscription.
-struct ReaderEntry {
-  std::string what;  // topic and partition, for log records
-  const WireType* wire = nullptr;
-  const PayloadType* type = nullptr;
-  dds_entity_t reader = 0;
-  std::mutex mutex;
-  std::shared_ptr<const Receivers> receivers;  // copy on write
-  std::atomic<bool> faultLogged{false};
-
-  std::shared_ptr<const Receivers> Current() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return receivers;
-  }
-  // One error record per event: a peer that keeps sending what we cannot
-  // read must not flood the log.
-  void LogOnce(const std::string& fault) {
-    if (!faultLogged.exchange(true)) {
-      ComLogger().LogError(ARA_COM_HERE) << "dds: samples of " << what << " dropped: " << fault
-                                         << " (reported once per event)";
-    }
-  }
-};
-
-// Cyclone's thread (or the local writer's, for a provider in this process)
-// takes the samples, converts them and queues the records; the runtime's
-// receive threads run the handlers.
-void OnEventData(dds_entity_t reader, void* arg) {
-  auto* entry = static_cast<ReaderEntry*>(arg);
-  for (;;) {
-    void* samples[kTakeBatch] = {};
-    dds_sample_info_t infos[kTakeBatch];
-    const dds_return_t taken = dds_take(reader, samples, infos, kTakeBatch, kTakeBatch);
-    if (taken <= 0) {
-      if (taken < 0) {
-        entry->LogOnce("taking failed: " + Reason(taken));
-      }
-      return;
-    }
-    const std::shared_ptr<const Receivers> receivers = entry->Current();
-    for (dds_return_t i = 0; i < taken; ++i) {
-      if (!infos[i].valid_data) {
-        continue;
-      }
-      std::shared_ptr<const void> record;
-      try {
-        record = entry->wire->fromWire(samples[i]);
-      } catch (const std::exception& error) {
-        entry->LogOnce(std::string("cannot convert: ") + error.what());
-      } catch (...) {
-        entry->LogOnce("cannot convert");
-      }
-      if (record != nullptr && receivers != nullptr) {
-        for (const std::shared_ptr<SampleReceiver>& receiver : *receivers) {
-          receiver->Deliver(Sample{record, entry->type});
-        }
-      }
-    }
-    dds_return_loan(reader, samples, taken);
-    if (static_cast<std::size_t>(taken) < kTakeBatch) {
-      return;
-    }
-  }
-}
-
-// Cyclone checks received data against the type before it stores a sample;
-// what it rejects shows here (data of a writer whose type only has our type's
-// name, a malformed payload).
-void OnSampleRejected(dds_entity_t /*reader*/, const dds_sample_rejected_status_t status, void* arg) {
-  static_cast<ReaderEntry*>(arg)->LogOnce("rejected by the DDS reader (" + std::to_string(status.total_count) +
-                                          " so far)");
-}
-
-void OnSampleLost(dds_entity_t /*reader*/, const dds_sample_lost_status_t status, void* arg) {
-  static_cast<ReaderEntry*>(arg)->LogOnce("lost or not decodable (" + std::to_string(status.total_count) + " so far)");
-}
-
-// Cyclone's own warnings and errors go to our log instead of standard error,
-// summarised: most of them (malformed or over-size datagrams, writes to a peer
-// that cannot be reached, samples that do not decode) are what other processes
-// or hosts cause, and one that keeps causing them must not flood the log.
-// Cyclone checks every received sample against the reader's type before it
-// stores it and reports each one it drops ("deserialization <topic/type>
-// failed"); such reports become error records naming the topic or type.
-void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
-  std::string message(data->message, data->size);
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  ara::log::LogLevel level = ara::log::LogLevel::kWarn;
-  std::string text = "dds: " + message;
-  const std::string marker = "deserialization ";
-  const std::size_t at = message.find(marker);
-  if (at != std::string::npos) {
-    const std::size_t start = at + marker.size();
-    level = ara::log::LogLevel::kError;
-    text = "dds: samples of " + message.substr(start, message.find(' ', start) - start) +
-           " dropped: they do not decode as that type (" + message + ")";
-  }
-  // Never destroyed: Cyclone may log during exit.
-  static auto* limiter = new internal::LogLimiter(internal::LogLimiter::Limits{});
-  for (const internal::LogLimiter::Line& line : limiter->Admit(level, text)) {
-    ComLogger().WithLevel(line.level, ARA_COM_HERE) << line.text;
-  }
-}
-
-struct WatchEntry {
-  std::uint64_t id;
-  std::string service;
-  InstancesChanged onChange;
-};
 
 class DdsBinding final : public Binding, public std::enable_shared_from_this<DdsBinding> {
  public:
@@ -258,12 +74,12 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
   std::shared_ptr<ProxyBinding> CreateProxy(const ServiceIdentifierType& service,
                                             const InstanceIdentifier& instance) override;
   std::unique_ptr<DiscoveryWatch> WatchService(const ServiceIdentifierType& service,
-                                               InstancesChanged onChange) override;
+                                               InstancesChanged onChange) override {
+    return offers_->WatchService(std::string(service.toString()), std::move(onChange));
+  }
 
-  // The provider side. One offer per instance and process stands on the
-  // offer topic, however many skeletons of this process offer it.
-  ara::core::Result<void> Offer(const InstanceKey& key);
-  void StopOffer(const InstanceKey& key);
+  // The provider side.
+  Offers& TheOffers() { return *offers_; }
   // A writer for `event`, or an error (logged) when the record has no wire
   // type, the event id carries another record type, or DDS refuses.
   ara::core::Result<dds_entity_t> CreateWriter(const InstanceKey& key, EntityId event, const PayloadType& type);
@@ -273,45 +89,22 @@ class DdsBinding final : public Binding, public std::enable_shared_from_this<Dds
                                     std::size_t maxSampleCount, std::shared_ptr<SampleReceiver> receiver);
   void Unsubscribe(const InstanceKey& key, EntityId event, const SampleReceiver& receiver);
 
-  void EndWatch(std::uint64_t id) {
-    std::lock_guard<std::mutex> lock(discoveryMutex_);
-    watches_.erase(std::remove_if(watches_.begin(), watches_.end(),
-                                  [id](const WatchEntry& watch) { return watch.id == id; }),
-                   watches_.end());
-  }
-
  private:
-  using ReaderKey = std::tuple<std::string, std::string, EntityId, std::type_index>;
+  // Service, instance, event, record type and the reader's depth.
+  using ReaderKey = std::tuple<std::string, std::string, EntityId, std::type_index, std::int32_t>;
 
-  static void OnOffers(dds_entity_t reader, void* arg) { static_cast<DdsBinding*>(arg)->TakeOffers(reader); }
-  void TakeOffers(dds_entity_t reader);
-  void NotifyLocked(const std::string& service);
-  // Entities shared per process; called with mutex_ held.
-  ara::core::Result<dds_entity_t> TopicLocked(const std::string& name, const WireType& wire);
-  ara::core::Result<dds_entity_t> PartitionLocked(std::map<std::string, dds_entity_t>& cache,
-                                                  const std::string& instance, bool publisher);
-  void LogLocked(const std::string& fault) { ComLogger().LogError(ARA_COM_HERE) << "dds: " << fault; }
+  const std::shared_ptr<Offers> offers_ = std::make_shared<Offers>();
 
   // Cyclone runs listeners with locks of its own held: a lock a listener
   // takes is never held while calling Cyclone, and a lock held while calling
-  // Cyclone is never taken by a listener. Order: offerMutex_, then Cyclone's,
-  // then discoveryMutex_; mutex_ alone.
-  std::mutex offerMutex_;  // orders the writes of offers
-  std::map<InstanceKey, int> localOffers_;
-
-  std::mutex discoveryMutex_;                                       // what the offer listener updates
-  std::map<std::string, std::vector<InstanceIdentifier>> offered_;  // per service, in order of appearance
-  std::vector<WatchEntry> watches_;
-  std::uint64_t lastWatchId_ = 0;
-
+  // Cyclone is never taken by a listener. Here, outermost first: the proxy
+  // event's subscriptionMutex_ (around Subscribe and Unsubscribe), mutex_,
+  // Cyclone's locks, a ReaderEntry::mutex (Subscribe and Unsubscribe take it
+  // under mutex_, the event listener under Cyclone's). Offers' locks never
+  // lead to mutex_; platform/com/DESIGN.md has the whole list.
   std::mutex mutex_;  // the entities; held while creating them
   bool running_ = false;
-  dds_entity_t domain_ = 0;
-  dds_entity_t participant_ = 0;
-  dds_entity_t offerWriter_ = 0;
-  std::map<std::string, dds_entity_t> topics_;  // by topic name and type name
-  std::map<std::string, dds_entity_t> publishers_;
-  std::map<std::string, dds_entity_t> subscribers_;
+  Participant participant_;
   std::map<EventKey, std::type_index> eventTypes_;
   std::map<ReaderKey, std::shared_ptr<ReaderEntry>> readers_;
 };
@@ -321,73 +114,22 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
   if (running_) {
     return {};
   }
-  const dds_domainid_t domainId = settings.domainId;
-  dds_set_log_sink(&OnCycloneLog, nullptr);
-  const char* uri = std::getenv("CYCLONEDDS_URI");
-  dds_entity_t domain = 0;
-  if (uri == nullptr || *uri == '\0') {
-    std::string xml;
-    std::string fault;
-    if (!CycloneXml(settings, xml, fault)) {
-      LogLocked(fault);
-      return Failure();
-    }
-    domain = dds_create_domain(domainId, xml.c_str());
-    if (domain < 0) {
-      LogLocked("cannot create domain " + std::to_string(domainId) + ": " + Reason(domain));
-      return Failure();
-    }
+  RouteCycloneLog();
+  ara::core::Result<void> created = participant_.Create(settings);
+  if (!created.HasValue()) {
+    return created;
   }
-  // From here on, a failure deletes the participant and everything in it.
-  const auto fail = [&](const std::string& what, dds_return_t code) -> ara::core::Result<void> {
-    LogLocked(what + " in domain " + std::to_string(domainId) + ": " + Reason(code));
-    if (participant_ > 0) {
-      dds_delete(participant_);
-      participant_ = 0;
-    }
-    if (domain > 0) {
-      dds_delete(domain);
-    }
-    return Failure();
-  };
-  participant_ = dds_create_participant(domainId, nullptr, nullptr);
-  if (participant_ < 0) {
-    const dds_return_t code = participant_;
-    participant_ = 0;
-    return fail("cannot create a participant", code);
+  ara::core::Result<void> offers = offers_->Start(participant_.Handle(), settings.domainId);
+  if (!offers.HasValue()) {
+    Participant::Delete(participant_.Release());
+    return offers;
   }
-  const dds_entity_t topic = dds_create_topic(participant_, &ara_com_dds_Offer_desc, kOfferTopicName, nullptr, nullptr);
-  if (topic < 0) {
-    return fail("cannot create the offer topic", topic);
-  }
-  Qos qos;
-  dds_qset_reliability(qos.qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
-  dds_qset_durability(qos.qos, DDS_DURABILITY_TRANSIENT_LOCAL);
-  dds_qset_history(qos.qos, DDS_HISTORY_KEEP_LAST, 1);
-  dds_qset_liveliness(qos.qos, DDS_LIVELINESS_AUTOMATIC, kOfferLease);
-  // Withdrawing unregisters: the instance stays offered while another
-  // process offers it too.
-  dds_qset_writer_data_lifecycle(qos.qos, false);
-  offerWriter_ = dds_create_writer(participant_, topic, qos.qos, nullptr);
-  if (offerWriter_ < 0) {
-    return fail("cannot create the offer writer", offerWriter_);
-  }
-  dds_qset_liveliness(qos.qos, DDS_LIVELINESS_AUTOMATIC, DDS_INFINITY);
-  dds_listener_t* listener = dds_create_listener(this);
-  dds_lset_data_available(listener, &DdsBinding::OnOffers);
-  const dds_entity_t reader = dds_create_reader(participant_, topic, qos.qos, listener);
-  dds_delete_listener(listener);
-  if (reader < 0) {
-    return fail("cannot create the offer reader", reader);
-  }
-  domain_ = domain;
   running_ = true;
   return {};
 }
 
 void DdsBinding::Stop() {
-  dds_entity_t participant = 0;
-  dds_entity_t domain = 0;
+  Participant::Entities entities;
   std::map<ReaderKey, std::shared_ptr<ReaderEntry>> readers;  // alive until their listeners have ended
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -395,152 +137,13 @@ void DdsBinding::Stop() {
       return;
     }
     running_ = false;
-    participant = std::exchange(participant_, 0);
-    domain = std::exchange(domain_, 0);
-    offerWriter_ = 0;
+    offers_->Stop();
+    entities = participant_.Release();
     readers.swap(readers_);
-    topics_.clear();
-    publishers_.clear();
-    subscribers_.clear();
   }
-  // Outside the lock: deleting waits for running listeners, which take it.
-  dds_delete(participant);
-  if (domain > 0) {
-    dds_delete(domain);
-  }
-}
-
-ara::core::Result<void> DdsBinding::Offer(const InstanceKey& key) {
-  std::lock_guard<std::mutex> order(offerMutex_);
-  dds_entity_t writer = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    writer = offerWriter_;
-  }
-  if (writer <= 0) {
-    return Failure();
-  }
-  int& count = localOffers_[key];
-  if (count++ > 0) {
-    return {};
-  }
-  ara_com_dds_Offer offer{const_cast<char*>(key.first.c_str()), const_cast<char*>(key.second.c_str())};
-  // The reader of this process receives the offer on this thread.
-  const dds_return_t written = dds_write(writer, &offer);
-  if (written < 0) {
-    --count;
-    ComLogger().LogError(ARA_COM_HERE) << "dds: cannot announce " << key.first << " instance " << key.second << ": "
-                                       << Reason(written);
-    return Failure();
-  }
-  return {};
-}
-
-void DdsBinding::StopOffer(const InstanceKey& key) {
-  std::lock_guard<std::mutex> order(offerMutex_);
-  auto found = localOffers_.find(key);
-  if (found == localOffers_.end() || --found->second > 0) {
-    return;
-  }
-  localOffers_.erase(found);
-  dds_entity_t writer = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    writer = offerWriter_;
-  }
-  if (writer > 0) {
-    ara_com_dds_Offer offer{const_cast<char*>(key.first.c_str()), const_cast<char*>(key.second.c_str())};
-    dds_unregister_instance(writer, &offer);
-  }
-}
-
-void DdsBinding::TakeOffers(dds_entity_t reader) {
-  for (;;) {
-    void* samples[kTakeBatch] = {};
-    dds_sample_info_t infos[kTakeBatch];
-    const dds_return_t taken = dds_take(reader, samples, infos, kTakeBatch, kTakeBatch);
-    if (taken <= 0) {
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> lock(discoveryMutex_);
-      std::vector<std::string> changed;
-      for (dds_return_t i = 0; i < taken; ++i) {
-        // Invalid samples (state changes) carry the key fields too.
-        const auto* offer = static_cast<const ara_com_dds_Offer*>(samples[i]);
-        if (offer->service == nullptr || offer->instance == nullptr) {
-          continue;
-        }
-        const std::string service(offer->service);
-        const InstanceIdentifier instance{std::string(offer->instance)};
-        std::vector<InstanceIdentifier>& list = offered_[service];
-        const auto at = std::find(list.begin(), list.end(), instance);
-        const bool alive = infos[i].instance_state == DDS_IST_ALIVE;
-        if (alive && at == list.end()) {
-          list.push_back(instance);
-        } else if (!alive && at != list.end()) {
-          list.erase(at);
-        } else {
-          continue;
-        }
-        if (std::find(changed.begin(), changed.end(), service) == changed.end()) {
-          changed.push_back(service);
-        }
-      }
-      for (const std::string& service : changed) {
-        NotifyLocked(service);
-      }
-    }
-    dds_return_loan(reader, samples, taken);
-    if (static_cast<std::size_t>(taken) < kTakeBatch) {
-      return;
-    }
-  }
-}
-
-// Reports under the lock, so that reports arrive in the order of the changes;
-// the callbacks only record and schedule.
-void DdsBinding::NotifyLocked(const std::string& service) {
-  const std::vector<InstanceIdentifier>& offered = offered_[service];
-  for (const WatchEntry& watch : watches_) {
-    if (watch.service == service) {
-      watch.onChange(offered);
-    }
-  }
-}
-
-ara::core::Result<dds_entity_t> DdsBinding::TopicLocked(const std::string& name, const WireType& wire) {
-  const std::string key = name + '\n' + wire.descriptor->m_typename;
-  auto found = topics_.find(key);
-  if (found != topics_.end()) {
-    return found->second;
-  }
-  const dds_entity_t topic = dds_create_topic(participant_, wire.descriptor, name.c_str(), nullptr, nullptr);
-  if (topic < 0) {
-    LogLocked("cannot create topic " + name + " of type " + wire.descriptor->m_typename + ": " + Reason(topic));
-    return Failure();
-  }
-  topics_.emplace(key, topic);
-  return topic;
-}
-
-ara::core::Result<dds_entity_t> DdsBinding::PartitionLocked(std::map<std::string, dds_entity_t>& cache,
-                                                            const std::string& instance, bool publisher) {
-  auto found = cache.find(instance);
-  if (found != cache.end()) {
-    return found->second;
-  }
-  Qos qos;
-  dds_qset_partition1(qos.qos, instance.c_str());
-  const dds_entity_t entity = publisher ? dds_create_publisher(participant_, qos.qos, nullptr)
-                                        : dds_create_subscriber(participant_, qos.qos, nullptr);
-  if (entity < 0) {
-    LogLocked("cannot create the " + std::string(publisher ? "publisher" : "subscriber") + " of partition \"" +
-              instance + "\": " + Reason(entity));
-    return Failure();
-  }
-  cache.emplace(instance, entity);
-  return entity;
+  // After releasing mutex_, so that other callers need not wait with it for
+  // running listeners.
+  Participant::Delete(entities);
 }
 
 ara::core::Result<dds_entity_t> DdsBinding::CreateWriter(const InstanceKey& key, EntityId event,
@@ -558,22 +161,15 @@ ara::core::Result<dds_entity_t> DdsBinding::CreateWriter(const InstanceKey& key,
   if (!running_) {
     return Failure();
   }
-  auto topic = TopicLocked(name, *wire);
-  auto publisher = PartitionLocked(publishers_, key.second, true);
-  if (!topic.HasValue() || !publisher.HasValue()) {
-    return Failure();
+  auto topic = participant_.Topic(name, *wire);
+  if (!topic.HasValue()) {
+    return topic;
   }
-  Qos qos;
-  // Never wait for readers: a stalled one loses the oldest samples instead.
-  dds_qset_reliability(qos.qos, DDS_RELIABILITY_RELIABLE, 0);
-  dds_qset_durability(qos.qos, DDS_DURABILITY_VOLATILE);
-  dds_qset_history(qos.qos, DDS_HISTORY_KEEP_LAST, kWriterDepth);
-  const dds_entity_t writer = dds_create_writer(publisher.Value(), topic.Value(), qos.qos, nullptr);
-  if (writer < 0) {
-    LogLocked("cannot create the writer of " + name + " in partition \"" + key.second + "\": " + Reason(writer));
-    return Failure();
+  auto publisher = participant_.Publisher(key.second);
+  if (!publisher.HasValue()) {
+    return publisher;
   }
-  return writer;
+  return CreateEventWriter(publisher.Value(), topic.Value(), name + " in partition \"" + key.second + "\"");
 }
 
 ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId event, const PayloadType& type,
@@ -587,44 +183,36 @@ ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId e
   if (!running_) {
     return Failure();
   }
-  std::shared_ptr<ReaderEntry>& entry = readers_[ReaderKey(key.first, key.second, event, type.Id())];
-  if (!entry) {
+  // The shallowest reader at least as deep as asked serves, else one of this
+  // depth of its own: never less than the subscription's depth, and no
+  // sample reaches one subscription through two readers.
+  const ReaderKey readerKey(key.first, key.second, event, type.Id(), EventReaderDepth(maxSampleCount));
+  auto found = readers_.lower_bound(readerKey);
+  const auto sameEvent = [&readerKey](const ReaderKey& other) {
+    return std::get<0>(other) == std::get<0>(readerKey) && std::get<1>(other) == std::get<1>(readerKey) &&
+           std::get<2>(other) == std::get<2>(readerKey) && std::get<3>(other) == std::get<3>(readerKey);
+  };
+  if (found == readers_.end() || !sameEvent(found->first)) {
     auto created = std::make_shared<ReaderEntry>();
     created->what = name + " in partition \"" + key.second + "\"";
     created->wire = wire;
     created->type = &type;
-    auto topic = TopicLocked(name, *wire);
-    auto subscriber = PartitionLocked(subscribers_, key.second, false);
-    dds_entity_t reader = -1;
-    if (topic.HasValue() && subscriber.HasValue()) {
-      Qos qos;
-      dds_qset_reliability(qos.qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
-      dds_qset_durability(qos.qos, DDS_DURABILITY_VOLATILE);
-      dds_qset_history(qos.qos, DDS_HISTORY_KEEP_LAST,
-                       static_cast<std::int32_t>(std::min<std::size_t>(maxSampleCount, kMaxReaderDepth)));
-      dds_listener_t* listener = dds_create_listener(created.get());
-      dds_lset_data_available(listener, &OnEventData);
-      dds_lset_sample_rejected(listener, &OnSampleRejected);
-      dds_lset_sample_lost(listener, &OnSampleLost);
-      reader = dds_create_reader(subscriber.Value(), topic.Value(), qos.qos, listener);
-      dds_delete_listener(listener);
-      if (reader < 0) {
-        LogLocked("cannot create the reader of " + created->what + ": " + Reason(reader));
-      }
+    auto topic = participant_.Topic(name, *wire);
+    if (!topic.HasValue()) {
+      return topic.Error();
     }
-    if (reader < 0) {
-      readers_.erase(ReaderKey(key.first, key.second, event, type.Id()));
-      return Failure();
+    auto subscriber = participant_.Subscriber(key.second);
+    if (!subscriber.HasValue()) {
+      return subscriber.Error();
     }
-    created->reader = reader;
-    entry = std::move(created);
+    auto reader = CreateEventReader(subscriber.Value(), topic.Value(), maxSampleCount, *created);
+    if (!reader.HasValue()) {
+      return reader.Error();
+    }
+    created->reader = reader.Value();
+    found = readers_.emplace_hint(found, readerKey, std::move(created));
   }
-  std::lock_guard<std::mutex> entryLock(entry->mutex);
-  auto next = entry->receivers ? std::make_shared<Receivers>(*entry->receivers) : std::make_shared<Receivers>();
-  if (std::find(next->begin(), next->end(), receiver) == next->end()) {
-    next->push_back(std::move(receiver));
-  }
-  entry->receivers = std::move(next);
+  found->second->Add(std::move(receiver));
   return {};
 }
 
@@ -637,22 +225,11 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
           std::get<2>(it->first) != event) {
         continue;
       }
-      std::lock_guard<std::mutex> entryLock(it->second->mutex);
-      if (!it->second->receivers) {
+      const ReaderEntry::Removal removal = it->second->Remove(receiver);
+      if (removal == ReaderEntry::Removal::kNotThere) {
         continue;
       }
-      const Receivers& current = *it->second->receivers;
-      auto next = std::make_shared<Receivers>();
-      for (const std::shared_ptr<SampleReceiver>& each : current) {
-        if (each.get() != &receiver) {
-          next->push_back(each);
-        }
-      }
-      if (next->size() == current.size()) {
-        continue;
-      }
-      it->second->receivers = std::move(next);
-      if (it->second->receivers->empty()) {
+      if (removal == ReaderEntry::Removal::kLast) {
         unused = std::move(it->second);
         readers_.erase(it);
       }
@@ -660,7 +237,9 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
     }
   }
   if (unused) {
-    // Outside the lock: deleting waits for a running listener.
+    // After releasing mutex_: deleting waits for a running listener, which
+    // the binding's other callers need not wait for. The caller holds its
+    // subscriptionMutex_, which no listener takes.
     dds_delete(unused->reader);
   }
 }
@@ -668,12 +247,7 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
 class DdsSkeleton final : public SkeletonBinding {
  public:
   DdsSkeleton(std::shared_ptr<DdsBinding> owner, InstanceKey key) : owner_(std::move(owner)), key_(std::move(key)) {}
-  ~DdsSkeleton() override {
-    StopOfferService();
-    for (auto& each : writers_) {
-      dds_delete(each.second.writer);  // harmless once the binding has stopped
-    }
-  }
+  ~DdsSkeleton() override { StopOfferService(); }
 
   std::uint16_t GetMethodThreadNumber(std::uint16_t requested) override {
     return internal::MethodThreadNumber(requested);
@@ -681,11 +255,12 @@ class DdsSkeleton final : public SkeletonBinding {
   bool SetMethodThreadNumber(std::uint16_t number, std::uint16_t queueSize) override {
     return internal::AcceptsMethodThreadSetting(number, queueSize);
   }
+  // The check is that the record has a wire type and that the event id
+  // carries one record type per instance.
   ara::core::Result<void> InitializeEvent(EntityId event, const PayloadType& type) override {
-    (void)type.CountFields();
     auto found = writers_.find(event);
     if (found != writers_.end()) {
-      if (found->second.type->Id() != type.Id()) {
+      if (found->second->Type().Id() != type.Id()) {
         return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
       }
       return {};
@@ -694,12 +269,7 @@ class DdsSkeleton final : public SkeletonBinding {
     if (!writer.HasValue()) {
       return writer.Error();
     }
-    const WireType* wire = FindWireType(type.Id());
-    Writer& created = writers_[event];
-    created.writer = writer.Value();
-    created.wire = wire;
-    created.type = &type;
-    created.buffer.resize((wire->descriptor->m_size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    writers_.emplace(event, std::make_unique<EventWriter>(writer.Value(), *FindWireType(type.Id()), type));
     return {};
   }
   // Nothing raises end-to-end errors yet; the handler is kept for the life
@@ -709,14 +279,14 @@ class DdsSkeleton final : public SkeletonBinding {
     if (offered_) {
       return {};
     }
-    ara::core::Result<void> offered = owner_->Offer(key_);
+    ara::core::Result<void> offered = owner_->TheOffers().Offer(key_);
     offered_ = offered.HasValue();
     return offered;
   }
   void StopOfferService() override {
     if (offered_) {
       offered_ = false;
-      owner_->StopOffer(key_);
+      owner_->TheOffers().StopOffer(key_);
     }
   }
   ara::core::Result<void> Send(EntityId event, Sample sample) override {
@@ -731,38 +301,21 @@ class DdsSkeleton final : public SkeletonBinding {
       }
       found = writers_.find(event);
     }
-    Writer& writer = found->second;
-    if (sample.type->Id() != writer.type->Id()) {
+    EventWriter& writer = *found->second;
+    if (sample.type->Id() != writer.Type().Id()) {
       return MakeErrorCode(ComErrc::kWrongPayloadType, static_cast<ara::core::ErrorDomain::SupportDataType>(event));
     }
-    void* wire = writer.buffer.data();
-    std::memset(wire, 0, writer.buffer.size() * sizeof(std::max_align_t));
-    dds_return_t written = DDS_RETCODE_OUT_OF_RESOURCES;
-    try {
-      writer.wire->toWire(sample.data.get(), wire);
-      written = dds_write(writer.writer, wire);
-    } catch (const std::bad_alloc&) {
-      // The sample is lost; what was allocated is freed below.
-    }
-    writer.wire->releaseWire(wire);
-    if (written < 0) {
+    if (!writer.Write(sample.data.get())) {
       return Failure();
     }
     return {};
   }
 
  private:
-  struct Writer {
-    dds_entity_t writer = 0;
-    const WireType* wire = nullptr;
-    const PayloadType* type = nullptr;
-    std::vector<std::max_align_t> buffer;  // the C struct, reused: one thread sends on a skeleton
-  };
-
   std::shared_ptr<DdsBinding> owner_;
   InstanceKey key_;
   bool offered_ = false;
-  std::map<EntityId, Writer> writers_;
+  std::map<EntityId, std::unique_ptr<EventWriter>> writers_;
   runtime::E2EErrorCallback e2eHandler_;
 };
 
@@ -796,16 +349,6 @@ std::unique_ptr<SkeletonBinding> DdsBinding::CreateSkeleton(const ServiceIdentif
 std::shared_ptr<ProxyBinding> DdsBinding::CreateProxy(const ServiceIdentifierType& service,
                                                       const InstanceIdentifier& instance) {
   return std::make_shared<DdsProxy>(shared_from_this(), KeyOf(service, instance));
-}
-
-std::unique_ptr<DiscoveryWatch> DdsBinding::WatchService(const ServiceIdentifierType& service,
-                                                         InstancesChanged onChange) {
-  std::lock_guard<std::mutex> lock(discoveryMutex_);
-  const std::string name(service.toString());
-  const std::uint64_t id = ++lastWatchId_;
-  onChange(offered_[name]);
-  watches_.push_back(WatchEntry{id, name, std::move(onChange)});
-  return std::make_unique<internal::OwnedWatch<DdsBinding>>(shared_from_this(), id);
 }
 
 const runtime::BindingRegistrar registrar(runtime::kDdsBindingName, [] { return std::make_shared<DdsBinding>(); });

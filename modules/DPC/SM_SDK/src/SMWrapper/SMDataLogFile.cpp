@@ -2,6 +2,7 @@
 #include "SMDataLogFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,16 @@ void SMDataLogFile::close() {
   if (torn_) cutBack();
   ::close(fd_);
   fd_ = -1;
+}
+
+bool SMDataLogFile::remove() {
+  if (fd_ < 0) return false;
+  struct stat own {};
+  struct stat named {};
+  const bool ours = ::fstat(fd_, &own) == 0 && ::lstat(name_.c_str(), &named) == 0 && own.st_dev == named.st_dev &&
+                    own.st_ino == named.st_ino;
+  close();
+  return ours && ::unlink(name_.c_str()) == 0;
 }
 
 bool SMDataLogFile::write_line(std::string_view line) {

@@ -32,6 +32,10 @@ class SMDataLogFile {
   bool is_open() const { return fd_ >= 0; }
   // Closes the file; the next create makes a new one.
   void close();
+  // Closes the file and deletes it, for a start that fails before its first cycle. Deletes by the name it
+  // was created under, and only while that name still leads to this file: whatever another process put
+  // there meanwhile stays. Returns whether the file was deleted (false without an open file).
+  bool remove();
   // The name the file was created under; empty before create.
   const std::string& name() const { return name_; }
 

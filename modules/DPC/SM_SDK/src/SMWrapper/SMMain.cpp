@@ -1,7 +1,9 @@
 // main: the application's start-up and its endless cycle. No arguments, no
 // configuration of its own; it runs until it is stopped from outside.
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "SMApplication.h"
@@ -10,6 +12,7 @@
 #include "SMMainObjects.h"
 #include "SMStandardDescriptors.h"
 #include "SM_GeneralWrapper.h"
+#include "ara/com/com_error_domain.h"
 
 int main() {
   // First of all, so that no file this process opens becomes its standard output or error.
@@ -23,8 +26,17 @@ int main() {
     std::cerr << "dpc_sm: the CSV data log cannot be created in the working directory; running without it\n";
   }
   ara::log::Logger& mainLog = startSMLogging();
-  GeneralWrapper gw(mainLog);
-  SMPorts ports(gw);
+  std::optional<GeneralWrapper> gw;
+  try {
+    gw.emplace(mainLog);
+  } catch (const ara::com::ComException& error) {
+    // A setting the platform refuses (deployment file, DDS domain, network): no cycle can run. Say why and
+    // end with a plain failure status rather than an abort, leaving no data log of a run that never cycled.
+    std::cerr << "dpc_sm: cannot start: " << error.what() << '\n';
+    objects.SMLogFile.remove();
+    return EXIT_FAILURE;
+  }
+  SMPorts ports(*gw);
   for (;;) {
     runSMCycle(objects, ports);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -19,9 +19,11 @@ namespace runtime {
 // Identifies an event within its service interface.
 using EntityId = std::uint32_t;
 
-// One payload record type, seen by bindings through this interface. A network
-// binding would add its serializer here (walking enumerate field by field);
-// the in-process binding only needs the identity and the walk check.
+// One payload record type, seen by bindings through this interface: its
+// identity, name and the walk check. Nothing serializes through it: the
+// in-process binding hands the record itself on, and the "dds" binding looks
+// up the wire conversions generated for the record (ara/com/dds/wire_type.h,
+// to and from idlc's C structs) by Id().
 class PayloadType {
  public:
   virtual ~PayloadType() = default;

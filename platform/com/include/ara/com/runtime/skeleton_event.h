@@ -27,11 +27,11 @@ class SkeletonEventBase {
   SkeletonEventBase(const SkeletonEventBase&) = delete;
   SkeletonEventBase& operator=(const SkeletonEventBase&) = delete;
 
-  // Prepares the event's transport: default-constructs one payload, walks it
-  // with enumerate and lets the binding check it against its serialization
-  // settings. The in-process binding checks that the record walks and that no
-  // other payload type uses this entity id on the instance
-  // (kWrongPayloadType otherwise).
+  // Prepares the event's transport: the binding checks the payload type.
+  // Both bindings check that no other payload type uses this entity id on the
+  // instance (kWrongPayloadType otherwise); the in-process binding also walks
+  // one default-constructed record with enumerate, and the "dds" binding
+  // refuses a record without a wire type (kNetworkBindingFailure).
   ara::core::Result<void, ara::core::ErrorCode> Initialize();
 
   EntityId GetEntityId() const noexcept { return entityId_; }

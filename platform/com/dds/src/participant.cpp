@@ -1,0 +1,115 @@
+#include "participant.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "com_log.h"
+#include "cyclone_config.h"
+#include "dds_error.h"
+#include "qos.h"
+#include "socket_guard.h"
+
+namespace ara {
+namespace com {
+namespace dds {
+
+ara::core::Result<void> Participant::Create(const runtime::BindingSettings& settings) {
+  const dds_domainid_t domainId = settings.domainId;
+  const char* uri = std::getenv("CYCLONEDDS_URI");
+  const bool ownConfiguration = uri == nullptr || *uri == '\0';
+  SocketGuard guard;  // notes the sockets before Cyclone opens the domain's
+  dds_entity_t domain = 0;
+  if (ownConfiguration) {
+    const CycloneXml config = MakeCycloneXml(settings);
+    if (!config.fault.empty()) {
+      internal::ComLogger().LogError(ARA_COM_HERE) << "dds: " << config.fault;
+      return Failure();
+    }
+    domain = dds_create_domain(domainId, config.xml.c_str());
+    if (domain < 0) {
+      return DdsFailure(ARA_COM_HERE, "cannot create domain " + std::to_string(domainId), domain);
+    }
+  }
+  const dds_entity_t participant = dds_create_participant(domainId, nullptr, nullptr);
+  if (participant < 0) {
+    if (domain > 0) {
+      dds_delete(domain);
+    }
+    return DdsFailure(ARA_COM_HERE, "cannot create a participant in domain " + std::to_string(domainId), participant);
+  }
+  // Only loopback and the peers reach Cyclone; an operator's CYCLONEDDS_URI rules alone.
+  if (const std::string fault = ownConfiguration ? guard.Restrict(domainId, settings.peers) : ""; !fault.empty()) {
+    Delete(Entities{participant, domain});
+    internal::ComLogger().LogError(ARA_COM_HERE)
+        << "dds: cannot restrict what the sockets of domain " << domainId << " accept: " << fault;
+    return Failure();
+  }
+  domain_ = domain;
+  participant_ = participant;
+  return {};
+}
+
+Participant::Entities Participant::Release() {
+  topics_.clear();
+  publishers_.clear();
+  subscribers_.clear();
+  return Entities{std::exchange(participant_, 0), std::exchange(domain_, 0)};
+}
+
+void Participant::Delete(const Entities& entities) {
+  if (entities.participant > 0) {
+    dds_delete(entities.participant);
+  }
+  if (entities.domain > 0) {
+    dds_delete(entities.domain);
+  }
+}
+
+ara::core::Result<dds_entity_t> Participant::Topic(const std::string& name, const WireType& wire) {
+  const std::string key = name + '\n' + wire.descriptor->m_typename;
+  auto found = topics_.find(key);
+  if (found != topics_.end()) {
+    return found->second;
+  }
+  const dds_entity_t topic = dds_create_topic(participant_, wire.descriptor, name.c_str(), nullptr, nullptr);
+  if (topic < 0) {
+    return DdsFailure(ARA_COM_HERE, "cannot create topic " + name + " of type " + wire.descriptor->m_typename, topic);
+  }
+  topics_.emplace(key, topic);
+  return topic;
+}
+
+ara::core::Result<dds_entity_t> Participant::Publisher(const std::string& instance) {
+  return Partition(publishers_, instance, true);
+}
+
+ara::core::Result<dds_entity_t> Participant::Subscriber(const std::string& instance) {
+  return Partition(subscribers_, instance, false);
+}
+
+ara::core::Result<dds_entity_t> Participant::Partition(std::map<std::string, dds_entity_t>& cache,
+                                                       const std::string& instance, bool publisher) {
+  auto found = cache.find(instance);
+  if (found != cache.end()) {
+    return found->second;
+  }
+  const Qos qos = PartitionQos(instance);
+  dds_entity_t entity = 0;
+  if (publisher) {
+    entity = dds_create_publisher(participant_, qos.Get(), nullptr);
+    if (entity < 0) {
+      return DdsFailure(ARA_COM_HERE, "cannot create the publisher of partition \"" + instance + "\"", entity);
+    }
+  } else {
+    entity = dds_create_subscriber(participant_, qos.Get(), nullptr);
+    if (entity < 0) {
+      return DdsFailure(ARA_COM_HERE, "cannot create the subscriber of partition \"" + instance + "\"", entity);
+    }
+  }
+  cache.emplace(instance, entity);
+  return entity;
+}
+
+}  // namespace dds
+}  // namespace com
+}  // namespace ara
