@@ -1,5 +1,5 @@
-// The limit of automatic participant indexes in the platform's Cyclone configuration. Private to the "dds" binding
-// (its tests include it).
+// Cyclone's ports of a domain and the limit of automatic participant indexes in the platform's Cyclone configuration.
+// Private to the "dds" binding (its tests include it).
 #ifndef ARA_COM_DDS_SRC_PARTICIPANT_INDEX_H_
 #define ARA_COM_DDS_SRC_PARTICIPANT_INDEX_H_
 
@@ -10,6 +10,11 @@ namespace ara {
 namespace com {
 namespace dds {
 
+// Cyclone's port arithmetic with the default gains: domain d has the 250 ports from 7400 + 250 * d on; participant
+// index i takes 7400 + 250 * d + 10 + 2 * i for discovery and the next one for data.
+constexpr std::uint32_t kPortBase = 7400;
+constexpr std::uint32_t kDomainGain = 250;
+
 // Processes of one domain on one host: enough for every application and tool of the system.
 constexpr std::int64_t kPreferredMaxAutoParticipantIndex = 100;
 
@@ -18,7 +23,8 @@ constexpr std::int64_t kPreferredMaxAutoParticipantIndex = 100;
 // domain + 10 + 2 * index (and one above for data); an index whose ports do not fit would make every discovery round
 // fail to write. Domain 232 allows 62; no domain above it has room for any index.
 constexpr int MaxAutoParticipantIndex(std::uint32_t domainId) {
-  const std::int64_t highest = (65535 - 7411 - 250 * static_cast<std::int64_t>(domainId)) / 2;
+  const std::int64_t dataPortOfIndexZero = kPortBase + 11 + kDomainGain * static_cast<std::int64_t>(domainId);
+  const std::int64_t highest = (65535 - dataPortOfIndexZero) / 2;
   return static_cast<int>(std::max<std::int64_t>(0, std::min(kPreferredMaxAutoParticipantIndex, highest)));
 }
 

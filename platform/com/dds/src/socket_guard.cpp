@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "participant_index.h"
+
 namespace ara {
 namespace com {
 namespace dds {
@@ -31,9 +33,6 @@ constexpr std::uint32_t kAccept = 0xffffffffU;  // the whole datagram
 constexpr std::uint32_t kDrop = 0;
 constexpr std::uint32_t kIpv4Source = 12;  // offsets in the IP header
 constexpr std::uint32_t kIpv6Source = 8;
-// Cyclone's port arithmetic with the default gains: 250 ports per domain.
-constexpr std::uint32_t kPortBase = 7400;
-constexpr std::uint32_t kDomainGain = 250;
 
 sock_filter Statement(std::uint16_t code, std::uint32_t k) { return sock_filter{code, 0, 0, k}; }
 sock_filter Jump(std::uint16_t code, std::uint32_t k, std::uint8_t jt, std::uint8_t jf) {
