@@ -136,15 +136,6 @@ std::int64_t IntegerIn(const json& value, std::int64_t low, std::int64_t high, c
   return value.get<std::int64_t>();
 }
 
-std::uint32_t IntegerIn(const json& value, std::uint32_t low, std::uint32_t high, const std::string& what,
-                        const std::string& source) {
-  if (!value.is_number_integer() || value.get<std::int64_t>() < static_cast<std::int64_t>(low) ||
-      value.get<std::int64_t>() > static_cast<std::int64_t>(high)) {
-    Fail(source, what + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high));
-  }
-  return value.get<std::uint32_t>();
-}
-
 // The binding's Cyclone runs on IPv4 only: an IPv6 address would pass here and never reach anyone.
 bool IsIpv4Address(const std::string& text) {
   unsigned char address[sizeof(struct in_addr)];
