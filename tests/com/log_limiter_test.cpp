@@ -64,6 +64,15 @@ TEST_F(LogLimiterTest, TheFirstReportPassesAndRepeatsComeAsOneCountPerWindow) {
               ElementsAre(Line{LogLevel::kWarn, "write to port 65536 failed (1 more like this in the last 10 s)"}));
 }
 
+TEST_F(LogLimiterTest, TheFirstReportIsCutAndPrintableWhateverItQuotes) {
+  const std::string hostile = "offer \x1b[2J" + std::string(1000000, 'x');
+
+  const std::vector<Line> lines = sut_.Admit(LogLevel::kWarn, hostile);
+
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(lines[0].text, "offer \\x1b[2J" + std::string(40 - 10, 'x') + "...");
+}
+
 TEST_F(LogLimiterTest, AKindQuietForAWindowIsForgottenAndPassesWholeAgain) {
   sut_.Admit(LogLevel::kError, "lost peer 7");
   now_ += kWindow;

@@ -238,6 +238,8 @@ TEST(FormatLineTest, WritesOneLinePerRecord) {
       {"line breaks in the text", "DPC", "a/b.h", LogLevel::kVerbose, "one\ntwo\r\n",
        "2026/12/14 09:16:30.000042 DPC main verbose [b.h:42] one\\ntwo\\r\\n\n"},
       {"empty text", "DPC", "a/b.h", LogLevel::kWarn, "", "2026/12/14 09:16:30.000042 DPC main warn [b.h:42] \n"},
+      {"control bytes in the text", "DPC", "a/b.h", LogLevel::kWarn, "\x1b[2J\tx\x7f",
+       "2026/12/14 09:16:30.000042 DPC main warn [b.h:42] \\x1b[2J\\tx\\x7f\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

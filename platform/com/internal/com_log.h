@@ -3,6 +3,9 @@
 #ifndef ARA_COM_INTERNAL_COM_LOG_H_
 #define ARA_COM_INTERNAL_COM_LOG_H_
 
+#include <string>
+
+#include "ara/log/common.h"
 #include "ara/log/logging.h"
 #include "ara/log/source_location.h"
 
@@ -18,6 +21,15 @@ inline ara::log::Logger& ComLogger() {
   static ara::log::Logger& logger = ara::log::CreateLogger("COM", "communication", ara::log::LogLevel::kWarn);
   return logger;
 }
+
+// Reports that other processes or hosts can cause (Cyclone's warnings about
+// what arrived, offers beyond a bound, samples that do not decode) go through
+// one LogLimiter for the whole process before they reach ComLogger(), so that
+// whatever senders do, the log grows by a few lines a second at most. `text`
+// quotes what a sender chose through ara::core::Quoted or Printable; the
+// limiter cuts the whole line too. Thread-safe; never call it holding a lock
+// that logging may wait for.
+void LogSenderReport(ara::log::LogLevel level, const ara::log::SourceLocation& where, const std::string& text);
 
 }  // namespace internal
 }  // namespace com

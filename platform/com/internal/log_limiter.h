@@ -17,13 +17,14 @@ namespace com {
 namespace internal {
 
 // Reports are grouped into kinds: the text with every number (a word that starts with a digit, or a hexadecimal one
-// that holds one: addresses, ports, identifiers) read as one placeholder. The first report of a kind passes whole;
-// later ones of that kind are counted, and once the kind's window has passed, the next report of any kind brings one
-// summary line, "<first report> (N more like this in the last 10 s)". A kind with nothing counted in its window is
-// forgotten, so its next report passes whole again.
+// that holds one: addresses, ports, identifiers) read as one placeholder. The first report of a kind passes (its
+// first `textLength` bytes, made printable with ara::core::Printable, since reports quote what senders chose); later
+// ones of that kind are counted, and once the kind's window has passed, the next report of any kind brings one summary
+// line, "<first report> (N more like this in the last 10 s)". A kind with nothing counted in its window is forgotten,
+// so its next report passes again.
 //
 // Bounded whatever the reports say: at most `kinds` kinds are followed at once, each keeping at most
-// `textLength` characters, and at most `firstReports` whole reports of new kinds pass per window (all kinds
+// `textLength` bytes, and at most `firstReports` first reports of new kinds pass per window (all kinds
 // together); reports beyond either bound are counted together and summarised once per window. So at most
 // firstReports + kinds + 1 lines pass per window.
 //

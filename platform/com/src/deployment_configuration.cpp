@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ara/com/runtime/binding.h"
+#include "ara/core/printable.h"
 
 namespace ara {
 namespace com {
@@ -25,26 +26,19 @@ namespace {
 
 using nlohmann::json;
 
-// Longest piece of the file that an error text quotes, and longest fault text: a hostile file must not turn
-// into a megabyte of standard error.
-constexpr std::size_t kExcerptLength = 40;
+// Longest fault text and longest name of the file in an error text: a hostile file must not turn into a megabyte
+// of standard error. Pieces of the file are quoted with at most ara::core::kQuotedTextBytes bytes each.
 constexpr std::size_t kFaultLength = 400;
+constexpr std::size_t kSourceLength = 200;
 // Deepest nesting of objects and lists accepted. The configuration needs a handful of levels; a file nested
 // hundreds of thousands deep would cost a second and tens of megabytes before any other check.
 constexpr int kMaxNesting = 64;
 
-// At most `length` bytes of `text`, never ending inside a UTF-8 sequence, and "..." where it was cut.
-std::string Cut(const std::string& text, std::size_t length) {
-  if (text.size() <= length) return text;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0U) == 0x80U) --length;
-  return text.substr(0, length) + "...";
-}
-
-// A piece of the file as an error text quotes it.
-std::string Quoted(const std::string& text) { return "\"" + Cut(text, kExcerptLength) + "\""; }
+using ara::core::Printable;
+using ara::core::Quoted;
 
 [[noreturn]] void Fail(const std::string& source, const std::string& fault) {
-  throw ConfigurationError(source + ": " + Cut(fault, kFaultLength));
+  throw ConfigurationError(Printable(source, kSourceLength) + ": " + Printable(fault, kFaultLength));
 }
 
 // The parser's message quotes the whole token it stopped in ("last read: '...'"), which may be the whole file.
@@ -57,7 +51,8 @@ std::string ShortParseError(const std::string& message) {
   std::size_t tokenEnd = message.rfind("'; expected ");
   if (tokenEnd == std::string::npos) tokenEnd = message.rfind('\'');
   if (tokenEnd == std::string::npos || tokenEnd < tokenStart) return message;
-  return message.substr(0, tokenStart) + Cut(message.substr(tokenStart, tokenEnd - tokenStart), kExcerptLength) +
+  return message.substr(0, tokenStart) +
+         Printable(message.substr(tokenStart, tokenEnd - tokenStart), ara::core::kQuotedTextBytes) +
          message.substr(tokenEnd);
 }
 
@@ -174,7 +169,7 @@ void ParseDdsSettings(const json& dds, const std::string& source, runtime::Bindi
         return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == ':' || c == '-' || c == '_';
       });
       if (!plain) {
-        Fail(source, "\"dds\": interface \"" + each + "\" is not a plain interface name or address");
+        Fail(source, "\"dds\": interface " + Quoted(each) + " is not a plain interface name or address");
       }
       if (IsIpv6Address(each)) {
         Fail(source, "\"dds\": interface " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
@@ -188,7 +183,7 @@ void ParseDdsSettings(const json& dds, const std::string& source, runtime::Bindi
         Fail(source, "\"dds\": peer " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
       }
       if (!IsIpv4Address(each)) {
-        Fail(source, "\"dds\": peer \"" + each + "\" is not an IP address");
+        Fail(source, "\"dds\": peer " + Quoted(each) + " is not an IP address");
       }
     }
   }

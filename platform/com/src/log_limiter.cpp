@@ -5,19 +5,14 @@
 #include <cctype>
 #include <utility>
 
+#include "ara/core/printable.h"
+
 namespace ara {
 namespace com {
 namespace internal {
 namespace {
 
 bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
-// At most `length` bytes of `text`, never ending inside a UTF-8 sequence.
-std::string Cut(const std::string& text, std::size_t length) {
-  if (text.size() <= length) return text;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0U) == 0x80U) --length;
-  return text.substr(0, length) + "...";
-}
 
 }  // namespace
 
@@ -91,8 +86,8 @@ std::vector<LogLimiter::Line> LogLimiter::Admit(ara::log::LogLevel level, const 
     ++known->more;
   } else if (kinds_.size() < limits_.kinds && firstReportsPassed_ < limits_.firstReports) {
     ++firstReportsPassed_;
-    kinds_.push_back(Kind{key, Cut(text, limits_.textLength), level, now, 0});
-    lines.push_back({level, text});
+    kinds_.push_back(Kind{key, ara::core::Printable(text, limits_.textLength), level, now, 0});
+    lines.push_back({level, kinds_.back().first});
   } else {
     ++others_;
     othersLevel_ = std::min(othersLevel_, level);  // the most severe of them

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ara/com/com_error_domain.h"
+#include "ara/core/printable.h"
 
 namespace ara {
 namespace com {
@@ -283,8 +284,9 @@ const DeploymentConfiguration& Runtime::Configuration() {
 std::shared_ptr<Binding> Runtime::NamedBinding(const DeploymentConfiguration& configuration, const std::string& name,
                                                const std::string& context) {
   const auto fail = [&](const std::string& why) {
-    throw ComException(MakeErrorCode(ComErrc::kNetworkBindingFailure, 0),
-                       "binding \"" + name + "\" named in " + configuration.Source() + " for " + context + " " + why);
+    throw ComException(MakeErrorCode(ComErrc::kNetworkBindingFailure, 0), "binding " + ara::core::Quoted(name) +
+                                                                              " named in " + configuration.Source() +
+                                                                              " for " + context + " " + why);
   };
   const auto refuseAtExit = [&] {
     if (shutDown_) {

@@ -16,8 +16,9 @@ namespace internal {
 // One record as one line ending in "\n":
 //   2026/12/14 09:16:30.725052 DPC main info [example.cpp:42] text
 // local time with microseconds, application id ("-" when empty), context id,
-// level, base name of the source file and line, then the text with line
-// breaks written as "\n" and "\r" so that a record stays on one line.
+// level, base name of the source file and line, then the text made printable
+// (ara::core::AppendPrintable): line breaks and control bytes are written as
+// escapes, so that a record stays on one line and cannot act on a terminal.
 std::string FormatLine(const LogRecord& record);
 
 class LineSink final : public LogSink {

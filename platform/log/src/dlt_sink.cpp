@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "ara/core/printable.h"
+
 namespace ara {
 namespace log {
 namespace internal {
@@ -69,7 +71,9 @@ class DltSink final : public LogSink {
   }
 
   void Send(const LogRecord& record) override {
-    const std::string text{record.text};
+    // As printable as a console line, and never cut short at a NUL byte.
+    std::string text;
+    ara::core::AppendPrintable(text, record.text);
     // All calls into the library go through this one lock: it guards the
     // context table and keeps the library's state out of reach of races.
     std::lock_guard<std::mutex> lock(Library().mutex);

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <utility>
 
+#include "ara/core/printable.h"
+
 namespace ara {
 namespace log {
 namespace internal {
@@ -36,18 +38,6 @@ void AppendTime(std::string& line, std::chrono::system_clock::time_point time) {
   }
 }
 
-void AppendOneLine(std::string& line, ara::core::StringView text) {
-  for (const char c : text) {
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else {
-      line += c;
-    }
-  }
-}
-
 }  // namespace
 
 std::string FormatLine(const LogRecord& record) {
@@ -70,7 +60,7 @@ std::string FormatLine(const LogRecord& record) {
   line += ':';
   line += std::to_string(record.location.Line());
   line += "] ";
-  AppendOneLine(line, record.text);
+  ara::core::AppendPrintable(line, record.text);
   line += '\n';
   return line;
 }

@@ -5,14 +5,11 @@
 #include <string>
 
 #include "com_log.h"
-#include "log_limiter.h"
 
 namespace ara {
 namespace com {
 namespace dds {
 namespace {
-
-using internal::ComLogger;
 
 // Cyclone's own warnings and errors go to our log instead of standard error,
 // summarised: most of them (malformed or over-size datagrams, writes to a peer
@@ -36,11 +33,7 @@ void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
     text = "dds: samples of " + message.substr(start, message.find(' ', start) - start) +
            " dropped: they do not decode as that type (" + message + ")";
   }
-  // Never destroyed: Cyclone may log during exit.
-  static auto* limiter = new internal::LogLimiter(internal::LogLimiter::Limits{});
-  for (const internal::LogLimiter::Line& line : limiter->Admit(level, text)) {
-    ComLogger().WithLevel(line.level, ARA_COM_HERE) << line.text;
-  }
+  internal::LogSenderReport(level, ARA_COM_HERE, text);
 }
 
 }  // namespace
