@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
   const std::string missingInterface =
       "{\"dds\": {\"domainId\": " + domain + ", \"interfaces\": [\"nosuchif0\"], \"peers\": [\"127.0.0.1\"]}}";
   const std::string ownDomain = "{\"dds\": {\"domainId\": " + domain + "}}";
+  const std::string broadcastPeer =
+      "{\"dds\": {\"domainId\": " + domain + ", \"interfaces\": [\"lo\"], \"peers\": [\"255.255.255.255\"]}}";
+  const std::string remotePeerOnly = "{\"dds\": {\"domainId\": " + domain + ", \"peers\": [\"10.213.0.2\"]}}";
+  const std::string longBinding = "{\"defaultBinding\": \"" + std::string(100000, 'b') + "\"}";
+  const std::string longInterface =
+      "{\"dds\": {\"interfaces\": [\"" + std::string(100000, 'i') + "\"], \"peers\": [\"127.0.0.1\"]}}";
   const Case cases[] = {
       {"missing_file", nullptr, nullptr, {"cannot be read: No such file or directory"}, nullptr},
       {"missing_interface",
@@ -49,8 +56,33 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
        nullptr,
        {"\"domainId\" must be an integer from 0 to 232"},
        nullptr},
-      {"broken_cyclone_uri", ownDomain.c_str(), "<Broken", {"binding \"dds\"", "cannot start"}, "CYCLONEDDS_URI"},
+      {"broken_cyclone_uri",
+       ownDomain.c_str(),
+       "<Broken",
+       {"binding \"dds\"", "cannot start"},
+       "CYCLONEDDS_URI is set, so Cyclone's configuration comes from it alone"},
       {"invalid_json", "{\"dds\": {\"domainId\": 1", nullptr, {"not valid JSON"}, nullptr},
+      {"broadcast_peer",
+       broadcastPeer.c_str(),
+       nullptr,
+       {"peer \"255.255.255.255\" is not a unicast address"},
+       nullptr},
+      {"remote_peer_without_interfaces",
+       remotePeerOnly.c_str(),
+       nullptr,
+       {"peer \"10.213.0.2\" is not on this host's loopback, so \"peers\" needs \"interfaces\""},
+       nullptr},
+      {"long_binding_name",
+       longBinding.c_str(),
+       nullptr,
+       {"binding \"bbbbbbbbbb", "...\" named in", "is not available"},
+       nullptr},
+      {"long_interface",
+       longInterface.c_str(),
+       nullptr,
+       {"interface \"iiiiiiiiii", "is not an interface name"},
+       nullptr},
+      {"key_with_nul", "{\"k\\u0000x\": 1}", nullptr, {"unknown key \"k\\x00x\" in the top level"}, nullptr},
   };
   struct Program {
     const char* path;
@@ -87,6 +119,10 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
         EXPECT_THAT(errors, HasSubstr(text));
       }
       EXPECT_THAT(errors, Not(HasSubstr("terminate called")));
+      std::istringstream lines(errors);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 700U) << "outside text is quoted cut short: " << line.substr(0, 200);
+      }
       if (c.logged != nullptr) {
         EXPECT_THAT(sut.Output(), HasSubstr(c.logged));
       }

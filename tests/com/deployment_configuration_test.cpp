@@ -57,43 +57,46 @@ std::string ErrorOf(const std::function<void()>& action) {
   return "no error";
 }
 
-TEST(DeploymentConfiguration, DefaultsAcceptEveryInstanceOverTheDdsBindingOnLoopbackInDomainZero) {
+TEST(DeploymentConfiguration, DefaultsAcceptEveryInstanceOverTheDdsBindingWithItsDefaults) {
   const DeploymentConfiguration sut;
 
   EXPECT_EQ(sut.AcceptedInstances("dpc_sm/dpc_sm/DM2SMRPort"), std::nullopt);
   EXPECT_EQ(sut.BindingFor("/any/Service", "1"), "dds");
   EXPECT_THAT(sut.BindingsOf("/any/Service"), ElementsAre("dds"));
   EXPECT_EQ(sut.Source(), "built-in defaults");
-  EXPECT_EQ(sut.Settings().domainId, 0u);
-  EXPECT_THAT(sut.Settings().interfaces, IsEmpty());
-  EXPECT_THAT(sut.Settings().peers, IsEmpty());
-  EXPECT_EQ(sut.Settings().maxInstancesPerService, 256u);
+  EXPECT_EQ(sut.SettingsFor("dds").source, "built-in defaults");
+  EXPECT_THAT(sut.SettingsFor("dds").section, IsEmpty());
 }
 
-TEST(DeploymentConfiguration, PassesTheDdsSettingsToTheBindings) {
-  const auto sut = DeploymentConfiguration::Parse(R"({
-    "dds": {"domainId": 232, "interfaces": ["veth0", "10.213.0.1"], "peers": ["10.213.0.1", "10.213.0.2"],
-            "maxInstancesPerService": 64}
-  })",
-                                                  "net.json");
-
-  EXPECT_EQ(sut.Settings().source, "net.json");
-  EXPECT_EQ(sut.Settings().domainId, 232u);
-  EXPECT_THAT(sut.Settings().interfaces, ElementsAre("veth0", "10.213.0.1"));
-  EXPECT_THAT(sut.Settings().peers, ElementsAre("10.213.0.1", "10.213.0.2"));
-  EXPECT_EQ(sut.Settings().maxInstancesPerService, 64u);
-  EXPECT_EQ(sut.Settings().maxSampleSize, ara::com::runtime::kDefaultMaxSampleSize);
-}
-
-TEST(DeploymentConfiguration, TakesTheSampleSizeLimitWithinItsRange) {
-  for (const std::uint32_t size : {65536u, 1048576u, 268435456u}) {
-    SCOPED_TRACE(size);
-
-    const auto sut =
-        DeploymentConfiguration::Parse(R"({"dds": {"maxSampleSize": )" + std::to_string(size) + "}}", "s.json");
-
-    EXPECT_EQ(sut.Settings().maxSampleSize, size);
+// A binding's check that accepts an object with "ok": true only, and records what it saw.
+struct RecordingCheck {
+  std::vector<std::string> seen;
+  ara::com::internal::SettingsChecks Checks() {
+    return {{"net", [this](const std::string& section) {
+               seen.push_back(section);
+               return section == R"({"ok":true})" ? std::string() : std::string("\"net\": not ok");
+             }}};
   }
+};
+
+TEST(DeploymentConfiguration, HandsEachBindingItsOwnObjectOnceItsCheckAcceptedIt) {
+  RecordingCheck check;
+
+  const auto sut = DeploymentConfiguration::Parse(R"({"net": {"ok": true}})", "net.json", check.Checks());
+
+  EXPECT_THAT(check.seen, ElementsAre(R"({"ok":true})"));
+  EXPECT_EQ(sut.SettingsFor("net").source, "net.json");
+  EXPECT_EQ(sut.SettingsFor("net").section, R"({"ok":true})");
+  EXPECT_THAT(sut.SettingsFor("in-process").section, IsEmpty());
+}
+
+TEST(DeploymentConfiguration, ABindingsFaultOrAnObjectOfABindingWithoutACheckRefusesTheFile) {
+  RecordingCheck check;
+
+  EXPECT_EQ(ErrorOf([&] { DeploymentConfiguration::Parse(R"({"net": {"ok": false}})", "n.json", check.Checks()); }),
+            "n.json: \"net\": not ok");
+  EXPECT_EQ(ErrorOf([&] { DeploymentConfiguration::Parse(R"({"net": {"ok": true}})", "n.json"); }),
+            "n.json: unknown key \"net\" in the top level");
 }
 
 TEST(DeploymentConfiguration, TheInProcessBindingStaysSelectable) {
@@ -129,7 +132,7 @@ TEST(DeploymentConfiguration, AnEmptyObjectMeansTheDefaults) {
 
   EXPECT_EQ(sut.AcceptedInstances("x"), std::nullopt);
   EXPECT_EQ(sut.BindingFor("/s", "1"), "dds");
-  EXPECT_EQ(sut.Settings().domainId, 0u);
+  EXPECT_THAT(sut.SettingsFor("dds").section, IsEmpty());
 }
 
 TEST(DeploymentConfiguration, BrokenContentNamesTheFileAndTheFault) {
@@ -142,6 +145,9 @@ TEST(DeploymentConfiguration, BrokenContentNamesTheFileAndTheFault) {
       {"", "not valid JSON"},
       {"[]", "the top level must be an object"},
       {R"({"bogus": 1})", "unknown key \"bogus\" in the top level"},
+      {R"({"dds": {}})", "unknown key \"dds\" in the top level"},  // no binding here checks it
+      {"{\"instanceSpecifiers\": {\"a/b\": [\"1\\u0000x\"]}}", "instance specifier \"a/b\" \"1\\x00x\" holds a NUL"},
+      {"{\"k\\u0000\\u001b\": 1}", "unknown key \"k\\x00\\x1b\" in the top level"},
       {R"({"defaultBinding": 3})", "\"defaultBinding\" must be a non-empty string"},
       {R"({"defaultBinding": ""})", "\"defaultBinding\" must be a non-empty string"},
       {R"({"instanceSpecifiers": []})", "\"instanceSpecifiers\" must be an object"},
@@ -158,34 +164,6 @@ TEST(DeploymentConfiguration, BrokenContentNamesTheFileAndTheFault) {
       {R"({"serviceInstances": [{"service": "s", "instance": "1", "binding": "b"},
                                 {"service": "s", "instance": "1", "binding": "c"}]})",
        "entry 1 repeats service \"s\" instance \"1\""},
-      {R"({"dds": 7})", "\"dds\" must be an object"},
-      {R"({"dds": {"domain": 7}})", "unknown key \"domain\" in \"dds\""},
-      {R"({"dds": {"domainId": -1}})", "\"domainId\" must be an integer from 0 to 232"},
-      {R"({"dds": {"domainId": 233}})", "\"domainId\" must be an integer from 0 to 232"},
-      {R"({"dds": {"domainId": 1.5}})", "\"domainId\" must be an integer from 0 to 232"},
-      {R"({"dds": {"domainId": "1"}})", "\"domainId\" must be an integer from 0 to 232"},
-      {R"({"dds": {"domainId": 18446744073709551615}})", "\"domainId\" must be an integer from 0 to 232"},
-      {R"({"dds": {"maxInstancesPerService": 0}})", "\"maxInstancesPerService\" must be an integer from 1 to 100000"},
-      {R"({"dds": {"maxInstancesPerService": 100001}})", "\"maxInstancesPerService\" must be an integer from 1 to"},
-      {R"({"dds": {"maxInstancesPerService": 2.5}})", "\"maxInstancesPerService\" must be an integer from 1 to"},
-      {R"({"dds": {"maxInstancesPerService": "8"}})", "\"maxInstancesPerService\" must be an integer from 1 to"},
-      {R"({"dds": {"interfaces": "lo", "peers": ["127.0.0.1"]}})", "\"interfaces\" must be a list"},
-      {R"({"dds": {"interfaces": [""], "peers": ["127.0.0.1"]}})", "each entry of \"dds\": \"interfaces\""},
-      {R"({"dds": {"peers": [1]}})", "each entry of \"dds\": \"peers\""},
-      {R"({"dds": {"interfaces": ["eth0"]}})", "\"interfaces\" needs \"peers\""},
-      {R"({"dds": {"interfaces": ["lo\"/>"], "peers": ["127.0.0.1"]}})", "interface \"lo\"/>\" is not a plain"},
-      {R"({"dds": {"peers": ["host.example"]}})", "peer \"host.example\" is not an IP address"},
-      {R"({"dds": {"peers": ["::1"]}})", "peer \"::1\" is an IPv6 address; the dds binding uses IPv4 only"},
-      {R"({"dds": {"peers": ["127.0.0.1", "fe80::1"]}})", "peer \"fe80::1\" is an IPv6 address"},
-      {R"({"dds": {"peers": ["::ffff:127.0.0.1"]}})", "peer \"::ffff:127.0.0.1\" is an IPv6 address"},
-      {R"({"dds": {"peers": ["127.1"]}})", "peer \"127.1\" is not an IP address"},
-      {R"({"dds": {"interfaces": ["::1"], "peers": ["127.0.0.1"]}})",
-       "interface \"::1\" is an IPv6 address; the dds binding uses IPv4 only"},
-      {R"({"dds": {"interfaces": ["fd00::2"], "peers": ["127.0.0.1"]}})", "interface \"fd00::2\" is an IPv6 address"},
-      {R"({"dds": {"maxSampleSize": 65535}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
-      {R"({"dds": {"maxSampleSize": 268435457}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
-      {R"({"dds": {"maxSampleSize": -1}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
-      {R"({"dds": {"maxSampleSize": "1 MiB"}})", "\"maxSampleSize\" must be an integer from 65536 to 268435456"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,6 +1,6 @@
 // The socket filter that keeps the "dds" binding's sockets to loopback and
-// its peers, and the guard that finds the sockets Cyclone DDS opens for a
-// domain. Datagrams travel on loopback only; a dropped one is seen in the
+// its peers, and the guard that takes the sockets Cyclone DDS opens for a
+// domain and no other. Datagrams travel on loopback only; a dropped one is seen in the
 // receiving socket's drop count, so no test waits for something not to come.
 #include <arpa/inet.h>
 #include <dds/dds.h>
@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -104,18 +108,15 @@ struct FilterCase {
   bool accepted;
 };
 
-TEST(SourceFilter, AcceptsExactlyTheDatagramsFromItsSources) {
+TEST(SourceFilter, AcceptsExactlyTheIpv4DatagramsFromItsSources) {
   const std::vector<FilterCase> cases = {
       {"the one source", AF_INET, {"127.0.0.1"}, "127.0.0.1", true},
       {"another source", AF_INET, {"127.0.0.2"}, "127.0.0.1", false},
       {"a prefix", AF_INET, {"127.0.0.0/8"}, "127.0.0.3", true},
       {"outside a prefix", AF_INET, {"127.0.1.0/24"}, "127.0.0.3", false},
-      {"the second of several", AF_INET, {"10.1.2.3", "127.0.0.2", "::1"}, "127.0.0.2", true},
-      {"an IPv6 source only", AF_INET, {"::1"}, "127.0.0.1", false},
-      {"an IPv4-mapped source", AF_INET, {"::ffff:127.0.0.1"}, "127.0.0.1", true},
+      {"the second of several", AF_INET, {"10.1.2.3", "127.0.0.2"}, "127.0.0.2", true},
       {"none", AF_INET, {}, "127.0.0.1", false},
-      {"IPv6 loopback", AF_INET6, {"127.0.0.0/8", "::1"}, "::1", true},
-      {"IPv6, another source", AF_INET6, {"127.0.0.0/8", "::2"}, "::1", false},
+      {"IPv6 loopback", AF_INET6, {"127.0.0.0/8"}, "::1", false},
   };
   for (const FilterCase& each : cases) {
     SCOPED_TRACE(each.what);
@@ -135,10 +136,11 @@ TEST(SourceFilter, AcceptsExactlyTheDatagramsFromItsSources) {
   }
 }
 
-TEST(SourceFilter, RefusesWhatIsNotAnAddressAndTooManyAddresses) {
+TEST(SourceFilter, RefusesWhatIsNotAnIpv4AddressAndTooManyAddresses) {
   Udp sut(AF_INET);
-  EXPECT_THAT(AttachSourceFilter(sut.Fd(), {"localhost"}), HasSubstr("\"localhost\" is not an IP address"));
-  EXPECT_THAT(AttachSourceFilter(sut.Fd(), {"127.0.0.0/33"}), HasSubstr("is not an IP address"));
+  EXPECT_THAT(AttachSourceFilter(sut.Fd(), {"localhost"}), HasSubstr("\"localhost\" is not an IPv4 address"));
+  EXPECT_THAT(AttachSourceFilter(sut.Fd(), {"127.0.0.0/33"}), HasSubstr("is not an IPv4 address"));
+  EXPECT_THAT(AttachSourceFilter(sut.Fd(), {"::1"}), HasSubstr("is not an IPv4 address"));
   EXPECT_THAT(AttachSourceFilter(sut.Fd(), std::vector<std::string>(2000, "10.0.0.1")),
               HasSubstr("too many addresses"));
   EXPECT_THAT(AttachSourceFilter(-1, {"127.0.0.1"}), HasSubstr("cannot attach a socket filter"));
@@ -150,47 +152,187 @@ socklen_t FilterLength(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, nullptr, &length) == 0 ? length : 0;
 }
 
-TEST(SocketGuard, FiltersTheSocketsCycloneOpensForTheDomainAndNoOther) {
-  const test_support::DdsDomain domain;
-  const std::uint16_t firstPort = static_cast<std::uint16_t>(7400 + 250 * domain.Id());
-  const std::string xml =
-      "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
-      "<AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto</ParticipantIndex>"
-      "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>";
-  Udp before(AF_INET);
-  ASSERT_TRUE(before.Bind("127.0.0.1"));
+// The length of the filter that AttachSourceFilter(sources) attaches.
+socklen_t FilterLengthOf(const std::vector<std::string>& sources) {
+  Udp probe(AF_INET);
+  EXPECT_EQ(AttachSourceFilter(probe.Fd(), sources), "");
+  return FilterLength(probe.Fd());
+}
 
+std::string LoopbackConfiguration() {
+  return "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
+         "<AllowMulticast>false</AllowMulticast></General><Discovery><ParticipantIndex>auto</ParticipantIndex>"
+         "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>";
+}
+
+// The IPv4 UDP sockets of this process bound to a port from `first` on, of 250: descriptor, port.
+std::vector<std::pair<int, std::uint16_t>> SocketsInPorts(std::uint16_t first) {
+  std::vector<std::pair<int, std::uint16_t>> found;
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    int type = 0;
+    socklen_t typeLength = sizeof type;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET &&
+        getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM &&
+        ntohs(local.sin_port) >= first && ntohs(local.sin_port) < first + 250) {
+      found.emplace_back(fd, ntohs(local.sin_port));
+    }
+  }
+  return found;
+}
+
+// Opens UDP sockets of every shape a program may have from a thread of its own, over and over, until stopped:
+// bound to 127.0.0.1, connected to a loopback port, and on the wildcard address in a port of `domainPorts`
+// that Cyclone leaves alone. All of them stay open until the object goes.
+class ForeignSockets {
+ public:
+  explicit ForeignSockets(std::uint16_t domainPorts) : wildcard_(AF_INET), thread_([this] { Run(); }) {
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(static_cast<std::uint16_t>(domainPorts + 240));
+    wildcardBound_ = bind(wildcard_.Fd(), reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+  }
+  ~ForeignSockets() { Stop(); }
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  std::size_t Opened() const { return opened_.load(); }
+  bool WildcardBound() const { return wildcardBound_; }
+  // Every socket opened, the wildcard one included; call after Stop.
+  std::vector<int> Fds() const {
+    std::vector<int> fds = {wildcard_.Fd()};
+    for (const auto& each : sockets_) {
+      fds.push_back(each->Fd());
+    }
+    return fds;
+  }
+
+ private:
+  void Run() {
+    while (!stop_ && sockets_.size() < 600) {
+      auto bound = std::make_unique<Udp>(AF_INET);
+      bound->Bind("127.0.0.1");
+      auto connected = std::make_unique<Udp>(AF_INET);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(9);
+      inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+      connect(connected->Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to);
+      sockets_.push_back(std::move(bound));
+      sockets_.push_back(std::move(connected));
+      opened_ += 2;
+    }
+  }
+
+  Udp wildcard_;
+  bool wildcardBound_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> opened_{0};
+  std::vector<std::unique_ptr<Udp>> sockets_;
+  std::thread thread_;
+};
+
+TEST(SocketGuard, TakesExactlyCyclonesSocketsOfItsDomainWhateverOtherThreadsOpenMeanwhile) {
+  const test_support::DdsDomain domain;
+  const auto firstPort = static_cast<std::uint16_t>(7400 + 250 * domain.Id());
+  // A socket on the discovery port of participant index 0: Cyclone tries it, finds it taken and moves on to 1.
+  Udp taken(AF_INET);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(static_cast<std::uint16_t>(firstPort + 10));
+  ASSERT_EQ(bind(taken.Fd(), reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  const std::vector<std::string> sources = {"127.0.0.0/8", "10.213.0.2"};
+  const std::string xml = LoopbackConfiguration();
+  ForeignSockets foreign(firstPort);
+  ASSERT_TRUE(foreign.WildcardBound());
+  ASSERT_TRUE(test_support::WaitUntil([&] { return foreign.Opened() > 0; }));
+
+  const std::size_t openedBefore = foreign.Opened();
   SocketGuard sut;
-  Udp unrelated(AF_INET);  // opened meanwhile, on no port of the domain
-  ASSERT_TRUE(unrelated.Bind("0.0.0.0"));
   const dds_entity_t created = dds_create_domain(domain.Id(), xml.c_str());
   ASSERT_GT(created, 0) << dds_strretcode(created);
   const dds_entity_t participant = dds_create_participant(domain.Id(), nullptr, nullptr);
   ASSERT_GT(participant, 0) << dds_strretcode(participant);
   std::size_t restricted = 0;
-  EXPECT_EQ(sut.Restrict(domain.Id(), {"10.213.0.2"}, &restricted), "");
+  const std::string fault = sut.Restrict(domain.Id(), sources, &restricted);
+  const std::size_t openedMeanwhile = foreign.Opened() - openedBefore;
+  foreign.Stop();
 
-  // Cyclone 0.10.2: a discovery and a data socket, and its transmit socket.
+  EXPECT_EQ(fault, "");
+  EXPECT_GT(openedMeanwhile, 0U) << "no foreign socket was opened while the domain was created";
+  // Cyclone 0.10.2: a discovery and a data socket (participant index 1) and its transmit socket.
   EXPECT_EQ(restricted, 3U);
-  std::size_t inRange = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET &&
-        ntohs(local.sin_port) >= firstPort && ntohs(local.sin_port) < firstPort + 250) {
-      ++inRange;
-      EXPECT_GT(FilterLength(fd), 0U) << "port " << ntohs(local.sin_port);
+  const socklen_t ours = FilterLengthOf(sources);
+  std::vector<std::uint16_t> filteredPorts;
+  for (const auto& [fd, port] : SocketsInPorts(firstPort)) {
+    if (FilterLength(fd) != 0) {
+      EXPECT_EQ(FilterLength(fd), ours) << "port " << port;
+      filteredPorts.push_back(port);
     }
   }
-  EXPECT_EQ(inRange, 2U);
-  EXPECT_EQ(FilterLength(before.Fd()), 0U);
-  EXPECT_EQ(FilterLength(unrelated.Fd()), 0U);
+  EXPECT_THAT(filteredPorts, ::testing::UnorderedElementsAre(firstPort + 12, firstPort + 13));
+  EXPECT_EQ(FilterLength(taken.Fd()), 0U);
+  for (const int fd : foreign.Fds()) {
+    EXPECT_EQ(FilterLength(fd), 0U) << "a foreign socket was taken";
+  }
   dds_delete(created);
 }
 
-TEST(SocketGuard, FailsWhenNoSocketOfTheDomainWasOpened) {
-  SocketGuard sut;
-  EXPECT_THAT(sut.Restrict(7, {}), HasSubstr("none of its sockets of domain 7 found"));
+TEST(SocketGuard, GuardsOfTwoThreadsTakeTheSocketsOfTheirOwnDomainsOnly) {
+  const test_support::DdsDomain first;
+  const test_support::DdsDomain second;
+  const std::string xml = LoopbackConfiguration();
+  struct Outcome {
+    dds_entity_t domain = 0;
+    std::string fault = "not run";
+    std::size_t restricted = 0;
+  };
+  const auto create = [&xml](std::uint32_t id, const std::vector<std::string>& sources, Outcome& outcome) {
+    SocketGuard guard;
+    outcome.domain = dds_create_domain(id, xml.c_str());
+    outcome.fault = guard.Restrict(id, sources, &outcome.restricted);
+  };
+  const std::vector<std::string> firstSources = {"127.0.0.0/8"};
+  const std::vector<std::string> secondSources = {"127.0.0.0/8", "10.0.0.1", "10.0.0.2"};
+  Outcome a;
+  Outcome b;
+
+  std::thread other([&] { create(second.Id(), secondSources, b); });
+  create(first.Id(), firstSources, a);
+  other.join();
+
+  ASSERT_GT(a.domain, 0);
+  ASSERT_GT(b.domain, 0);
+  EXPECT_EQ(a.fault, "");
+  EXPECT_EQ(b.fault, "");
+  EXPECT_EQ(a.restricted, 3U);
+  EXPECT_EQ(b.restricted, 3U);
+  for (const auto& [domain, sources] :
+       {std::make_pair(first.Id(), firstSources), std::make_pair(second.Id(), secondSources)}) {
+    SCOPED_TRACE(domain);
+    const auto sockets = SocketsInPorts(static_cast<std::uint16_t>(7400 + 250 * domain));
+    EXPECT_EQ(sockets.size(), 2U);
+    for (const auto& socket : sockets) {
+      EXPECT_EQ(FilterLength(socket.first), FilterLengthOf(sources));
+    }
+  }
+  dds_delete(a.domain);
+  dds_delete(b.domain);
+}
+
+TEST(SocketGuard, FailsWhenCycloneWasNotSeenOpeningTheDomainsSockets) {
+  Udp meanwhile(AF_INET);
+  ASSERT_TRUE(meanwhile.Bind("0.0.0.0"));
+  {
+    SocketGuard sut;
+    EXPECT_THAT(sut.Restrict(7, {"127.0.0.0/8"}), HasSubstr("Cyclone was not seen opening the sockets of domain 7"));
+  }
+  EXPECT_EQ(FilterLength(meanwhile.Fd()), 0U);
 }
 
 }  // namespace

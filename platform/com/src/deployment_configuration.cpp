@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 
 #include "ara/com/runtime/binding.h"
 #include "ara/core/printable.h"
+#include "settings_json.h"
 
 namespace ara {
 namespace com {
@@ -89,133 +88,47 @@ json ParseStrict(const std::string& text, const std::string& source) {
   }
 }
 
-void RejectUnknownKeys(const json& object, const std::set<std::string>& known, const std::string& where,
-                       const std::string& source) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (known.count(it.key()) == 0) {
-      Fail(source, "unknown key " + Quoted(it.key()) + " in " + where);
-    }
-  }
-}
-
-std::string NonEmptyText(const json& value, const std::string& what, const std::string& source) {
-  if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
-    Fail(source, what + " must be a non-empty string");
-  }
-  return value.get<std::string>();
-}
-
-std::vector<std::string> NonEmptyTexts(const json& value, const std::string& what, const std::string& source) {
-  if (!value.is_array()) {
-    Fail(source, what + " must be a list of non-empty strings");
-  }
-  std::vector<std::string> texts;
-  for (const json& each : value) {
-    texts.push_back(NonEmptyText(each, "each entry of " + what, source));
-  }
-  return texts;
-}
-
-// The highest domain id whose ports (7400 + 250 * id + ...) fit in 16 bits.
-constexpr std::uint32_t kMaxDomainId = 232;
-// Far above any real system's instances of one service, low enough that a
-// configuration cannot make the bound meaningless.
-constexpr std::int64_t kMaxInstancesPerService = 100000;
-
-std::int64_t IntegerIn(const json& value, std::int64_t low, std::int64_t high, const std::string& what,
-                       const std::string& source) {
-  if (!value.is_number_integer() || value.get<std::int64_t>() < low || value.get<std::int64_t>() > high ||
-      (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high))) {
-    Fail(source, what + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high));
-  }
-  return value.get<std::int64_t>();
-}
-
-// The binding's Cyclone runs on IPv4 only: an IPv6 address would pass here and never reach anyone.
-bool IsIpv4Address(const std::string& text) {
-  unsigned char address[sizeof(struct in_addr)];
-  return inet_pton(AF_INET, text.c_str(), address) == 1;
-}
-
-bool IsIpv6Address(const std::string& text) {
-  unsigned char address[sizeof(struct in6_addr)];
-  return inet_pton(AF_INET6, text.c_str(), address) == 1;
-}
-
-void ParseDdsSettings(const json& dds, const std::string& source, runtime::BindingSettings& settings) {
-  if (!dds.is_object()) {
-    Fail(source, "\"dds\" must be an object");
-  }
-  RejectUnknownKeys(dds, {"domainId", "interfaces", "peers", "maxSampleSize", "maxInstancesPerService"}, "\"dds\"",
-                    source);
-  if (dds.contains("domainId")) {
-    settings.domainId =
-        static_cast<std::uint32_t>(IntegerIn(dds["domainId"], 0, kMaxDomainId, "\"dds\": \"domainId\"", source));
-  }
-  if (dds.contains("maxSampleSize")) {
-    settings.maxSampleSize =
-        static_cast<std::uint32_t>(IntegerIn(dds["maxSampleSize"], runtime::kMinMaxSampleSize,
-                                             runtime::kMaxMaxSampleSize, "\"dds\": \"maxSampleSize\"", source));
-  }
-  if (dds.contains("maxInstancesPerService")) {
-    settings.maxInstancesPerService =
-        static_cast<std::size_t>(IntegerIn(dds["maxInstancesPerService"], 1, kMaxInstancesPerService,
-                                           "\"dds\": \"maxInstancesPerService\"", source));
-  }
-  if (dds.contains("interfaces")) {
-    settings.interfaces = NonEmptyTexts(dds["interfaces"], "\"dds\": \"interfaces\"", source);
-    for (const std::string& each : settings.interfaces) {
-      const bool plain = std::all_of(each.begin(), each.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == ':' || c == '-' || c == '_';
-      });
-      if (!plain) {
-        Fail(source, "\"dds\": interface " + Quoted(each) + " is not a plain interface name or address");
-      }
-      if (IsIpv6Address(each)) {
-        Fail(source, "\"dds\": interface " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
-      }
-    }
-  }
-  if (dds.contains("peers")) {
-    settings.peers = NonEmptyTexts(dds["peers"], "\"dds\": \"peers\"", source);
-    for (const std::string& each : settings.peers) {
-      if (IsIpv6Address(each)) {
-        Fail(source, "\"dds\": peer " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
-      }
-      if (!IsIpv4Address(each)) {
-        Fail(source, "\"dds\": peer " + Quoted(each) + " is not an IP address");
-      }
-    }
-  }
-  // Without multicast, discovery reaches only the listed peers: interfaces
-  // without peers would find no one beyond this host.
-  if (!settings.interfaces.empty() && settings.peers.empty()) {
-    Fail(source, "\"dds\": \"interfaces\" needs \"peers\" (the addresses to discover, this host's included)");
+// `read` under the configuration's rules, its faults reported as the file's.
+template <typename Read>
+auto Checked(const std::string& source, Read&& read) {
+  try {
+    return read();
+  } catch (const SettingsFault& fault) {
+    Fail(source, fault.what());
   }
 }
 
 }  // namespace
 
 DeploymentConfiguration::DeploymentConfiguration()
-    : source_("built-in defaults"), defaultBinding_(runtime::kDdsBindingName) {
-  settings_.source = source_;
-}
+    : source_("built-in defaults"), defaultBinding_(runtime::kDdsBindingName) {}
 
-DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, const std::string& source) {
+DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, const std::string& source,
+                                                       const SettingsChecks& checks) {
   const json root = ParseStrict(text, source);
   if (!root.is_object()) {
     Fail(source, "the top level must be an object");
   }
-  RejectUnknownKeys(root, {"defaultBinding", "instanceSpecifiers", "serviceInstances", "dds"}, "the top level", source);
+  std::set<std::string> known = {"defaultBinding", "instanceSpecifiers", "serviceInstances"};
+  for (const auto& check : checks) {
+    known.insert(check.first);
+  }
+  Checked(source, [&] { RejectUnknownKeys(root, known, "the top level"); });
 
   DeploymentConfiguration config;
   config.source_ = source;
-  config.settings_.source = source;
-  if (root.contains("dds")) {
-    ParseDdsSettings(root["dds"], source, config.settings_);
+  for (const auto& check : checks) {
+    if (root.contains(check.first)) {
+      std::string section = root[check.first].dump();
+      if (const std::string fault = check.second(section); !fault.empty()) {
+        Fail(source, fault);
+      }
+      config.sections_.emplace(check.first, std::move(section));
+    }
   }
   if (root.contains("defaultBinding")) {
-    config.defaultBinding_ = NonEmptyText(root["defaultBinding"], "\"defaultBinding\"", source);
+    config.defaultBinding_ =
+        Checked(source, [&] { return NonEmptyText(root["defaultBinding"], "\"defaultBinding\""); });
   }
   if (root.contains("instanceSpecifiers")) {
     const json& specifiers = root["instanceSpecifiers"];
@@ -229,7 +142,8 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
       }
       std::set<std::string>& accepted = config.specifiers_[it.key()];
       for (const json& identifier : it.value()) {
-        accepted.insert(NonEmptyText(identifier, "each instance identifier of " + where, source));
+        accepted.insert(
+            Checked(source, [&] { return NonEmptyText(identifier, "each instance identifier of " + where); }));
       }
     }
   }
@@ -244,15 +158,17 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
       if (!entry.is_object()) {
         Fail(source, where + " must be an object");
       }
-      RejectUnknownKeys(entry, {"service", "instance", "binding"}, where, source);
+      Checked(source, [&] { RejectUnknownKeys(entry, {"service", "instance", "binding"}, where); });
       for (const char* key : {"service", "instance", "binding"}) {
         if (!entry.contains(key)) {
           Fail(source, where + " lacks \"" + key + "\"");
         }
       }
-      auto key = std::make_pair(NonEmptyText(entry["service"], where + ": \"service\"", source),
-                                NonEmptyText(entry["instance"], where + ": \"instance\"", source));
-      std::string binding = NonEmptyText(entry["binding"], where + ": \"binding\"", source);
+      const auto text = [&](const char* key) {
+        return Checked(source, [&] { return NonEmptyText(entry[key], where + ": \"" + key + "\""); });
+      };
+      auto key = std::make_pair(text("service"), text("instance"));
+      std::string binding = text("binding");
       if (!config.instanceBindings_.emplace(key, binding).second) {
         Fail(source, where + " repeats service " + Quoted(key.first) + " instance " + Quoted(key.second));
       }
@@ -261,7 +177,7 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
   return config;
 }
 
-DeploymentConfiguration DeploymentConfiguration::LoadFile(const std::string& path) {
+DeploymentConfiguration DeploymentConfiguration::LoadFile(const std::string& path, const SettingsChecks& checks) {
   // Non-blocking, so that a FIFO put in the file's place cannot hold start-up; no effect on a regular file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -299,21 +215,21 @@ DeploymentConfiguration DeploymentConfiguration::LoadFile(const std::string& pat
       Fail(path, tooLarge);
     }
   }
-  return Parse(text, path);
+  return Parse(text, path, checks);
 }
 
-DeploymentConfiguration DeploymentConfiguration::LoadForProcess() {
+DeploymentConfiguration DeploymentConfiguration::LoadForProcess(const SettingsChecks& checks) {
   const char* named = std::getenv(kConfigurationEnvironmentVariable);
   if (named != nullptr && *named != '\0') {
-    return LoadFile(named);
+    return LoadFile(named, checks);
   }
-  return LoadIfPresent(kDefaultConfigurationPath);
+  return LoadIfPresent(kDefaultConfigurationPath, checks);
 }
 
-DeploymentConfiguration DeploymentConfiguration::LoadIfPresent(const std::string& path) {
+DeploymentConfiguration DeploymentConfiguration::LoadIfPresent(const std::string& path, const SettingsChecks& checks) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
-    return LoadFile(path);
+    return LoadFile(path, checks);
   }
   if (errno == ENOENT || errno == ENOTDIR) {
     return DeploymentConfiguration();
@@ -334,6 +250,11 @@ std::optional<std::set<std::string>> DeploymentConfiguration::AcceptedInstances(
 const std::string& DeploymentConfiguration::BindingFor(const std::string& service, const std::string& instance) const {
   auto found = instanceBindings_.find(std::make_pair(service, instance));
   return found != instanceBindings_.end() ? found->second : defaultBinding_;
+}
+
+runtime::BindingSettings DeploymentConfiguration::SettingsFor(const std::string& name) const {
+  auto found = sections_.find(name);
+  return runtime::BindingSettings{source_, found != sections_.end() ? found->second : std::string()};
 }
 
 std::vector<std::string> DeploymentConfiguration::BindingsOf(const std::string& service) const {

@@ -41,6 +41,7 @@ constexpr std::size_t kDiscoveryThreads = 1;
 struct Factories {
   std::mutex mutex;
   std::map<std::string, BindingFactory> byName;
+  SettingsChecks checks;  // of the bindings that have an object in the configuration
 };
 
 Factories& TheFactories() {
@@ -53,6 +54,12 @@ BindingFactory FactoryOf(const std::string& name) {
   std::lock_guard<std::mutex> lock(factories.mutex);
   auto found = factories.byName.find(name);
   return found != factories.byName.end() ? found->second : BindingFactory();
+}
+
+SettingsChecks RegisteredChecks() {
+  Factories& factories = TheFactories();
+  std::lock_guard<std::mutex> lock(factories.mutex);
+  return factories.checks;
 }
 
 }  // namespace
@@ -270,7 +277,7 @@ const DeploymentConfiguration& Runtime::Configuration() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!configuration_ && configurationError_.empty()) {
     try {
-      configuration_ = DeploymentConfiguration::LoadForProcess();
+      configuration_ = DeploymentConfiguration::LoadForProcess(RegisteredChecks());
     } catch (const ConfigurationError& error) {
       configurationError_ = error.what();
     }
@@ -325,7 +332,7 @@ std::shared_ptr<Binding> Runtime::NamedBinding(const DeploymentConfiguration& co
       fail("is not available");
     }
   }
-  ara::core::Result<void> started = entry->binding->Start(configuration.Settings());
+  ara::core::Result<void> started = entry->binding->Start(configuration.SettingsFor(name));
   if (!started.HasValue()) {
     fail("cannot start: " + std::string(started.Error().Message()) + " (the log says why)");
   }
@@ -460,10 +467,15 @@ void SetCallObserver(std::shared_ptr<CallObserver> observer) {
   internal::Runtime::Instance().SetCallObserver(std::move(observer));
 }
 
-void RegisterBindingFactory(const std::string& name, BindingFactory factory) {
+void RegisterBindingFactory(const std::string& name, BindingFactory factory, SettingsCheck check) {
   internal::Factories& factories = internal::TheFactories();
   std::lock_guard<std::mutex> lock(factories.mutex);
   factories.byName[name] = std::move(factory);
+  if (check) {
+    factories.checks[name] = std::move(check);
+  } else {
+    factories.checks.erase(name);
+  }
 }
 
 }  // namespace runtime

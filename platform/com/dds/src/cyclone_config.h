@@ -5,27 +5,20 @@
 
 #include <string>
 
-#include "ara/com/runtime/binding.h"
-#include "participant_index.h"
+#include "dds_settings.h"
 
 namespace ara {
 namespace com {
 namespace dds {
 
-// Cyclone's XML configuration for `settings`, or why there is none.
-struct CycloneXml {
-  std::string xml;    // empty when refused
-  std::string fault;  // empty when accepted; names settings.source
-};
-
-// No multicast, discovery through unicast peers (127.0.0.1 by default) on
-// the given interfaces ("lo" by default; each by name or by address), a short
-// participant lease, automatic participant indexes whose ports fit the
-// domain (MaxAutoParticipantIndex), samples up to settings.maxSampleSize
-// bytes serialized. Refuses an interface that is not plain text and a peer
-// that is not an IP address, since both go into the XML as they stand.
-// Pure: reads nothing but `settings`.
-CycloneXml MakeCycloneXml(const runtime::BindingSettings& settings);
+// Cyclone's XML configuration for `settings` as ReadDdsSettings returns them
+// (whose rules keep every text that goes into the XML plain): no multicast,
+// discovery through unicast peers (127.0.0.1 by default) on the given
+// interfaces ("lo" by default; each by name or by address), a short
+// participant lease, automatic participant indexes whose ports fit the domain
+// (MaxAutoParticipantIndex), samples up to settings.maxSampleSize bytes
+// serialized. Pure: reads nothing but `settings`.
+std::string MakeCycloneXml(const DdsSettings& settings);
 
 }  // namespace dds
 }  // namespace com

@@ -10,6 +10,7 @@
 #include <dds/dds.h>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "com_log.h"
 #include "cyclone_log.h"
 #include "dds_error.h"
+#include "dds_settings.h"
 #include "event_reader.h"
 #include "event_types.h"
 #include "event_writer.h"
@@ -109,12 +111,19 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
     return {};
   }
   RouteCycloneLog();
-  ara::core::Result<void> created = participant_.Create(settings);
+  // Checked when the configuration was loaded, so this does not fail but for a caller that skipped the check.
+  DdsSettings dds;
+  try {
+    dds = ReadDdsSettings(settings.section);
+  } catch (const std::exception& fault) {
+    ComLogger().LogError(ARA_COM_HERE) << "dds: " << settings.source << ": " << fault.what();
+    return Failure();
+  }
+  ara::core::Result<void> created = participant_.Create(dds);
   if (!created.HasValue()) {
     return created;
   }
-  ara::core::Result<void> offers =
-      offers_->Start(participant_.Handle(), settings.domainId, settings.maxInstancesPerService);
+  ara::core::Result<void> offers = offers_->Start(participant_.Handle(), dds.domainId, dds.maxInstancesPerService);
   if (!offers.HasValue()) {
     Participant::Delete(participant_.Release());
     return offers;
@@ -305,7 +314,8 @@ class DdsSkeleton final : public internal::SkeletonParts {
   std::map<EntityId, std::unique_ptr<EventWriter>> writers_;
 };
 
-const runtime::BindingRegistrar registrar(runtime::kDdsBindingName, [] { return std::make_shared<DdsBinding>(); });
+const runtime::BindingRegistrar registrar(
+    runtime::kDdsBindingName, [] { return std::make_shared<DdsBinding>(); }, &CheckDdsSettings);
 
 }  // namespace
 }  // namespace dds

@@ -1,6 +1,7 @@
 #include "participant.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "com_log.h"
@@ -13,19 +14,24 @@ namespace ara {
 namespace com {
 namespace dds {
 
-ara::core::Result<void> Participant::Create(const runtime::BindingSettings& settings) {
-  const dds_domainid_t domainId = settings.domainId;
+bool OperatorConfiguresCyclone() {
   const char* uri = std::getenv("CYCLONEDDS_URI");
-  const bool ownConfiguration = uri == nullptr || *uri == '\0';
-  SocketGuard guard;  // notes the sockets before Cyclone opens the domain's
+  return uri != nullptr && std::string(uri).find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+}
+
+ara::core::Result<void> Participant::Create(const DdsSettings& settings) {
+  const dds_domainid_t domainId = settings.domainId;
+  const bool ownConfiguration = !OperatorConfiguresCyclone();
+  if (!ownConfiguration) {
+    internal::ComLogger().LogWarn(ARA_COM_HERE)
+        << "dds: CYCLONEDDS_URI is set, so Cyclone's configuration comes from it alone: the platform's loopback "
+           "set-up, its filter on what the sockets accept, its sample size limit and its participant index limit "
+           "are off";
+  }
+  SocketGuard guard;  // notes the sockets Cyclone opens for the domain on this thread
   dds_entity_t domain = 0;
   if (ownConfiguration) {
-    const CycloneXml config = MakeCycloneXml(settings);
-    if (!config.fault.empty()) {
-      internal::ComLogger().LogError(ARA_COM_HERE) << "dds: " << config.fault;
-      return Failure();
-    }
-    domain = dds_create_domain(domainId, config.xml.c_str());
+    domain = dds_create_domain(domainId, MakeCycloneXml(settings).c_str());
     if (domain < 0) {
       return DdsFailure(ARA_COM_HERE, "cannot create domain " + std::to_string(domainId), domain);
     }
@@ -38,7 +44,8 @@ ara::core::Result<void> Participant::Create(const runtime::BindingSettings& sett
     return DdsFailure(ARA_COM_HERE, "cannot create a participant in domain " + std::to_string(domainId), participant);
   }
   // Only loopback and the peers reach Cyclone; an operator's CYCLONEDDS_URI rules alone.
-  if (const std::string fault = ownConfiguration ? guard.Restrict(domainId, settings.peers) : ""; !fault.empty()) {
+  if (const std::string fault = ownConfiguration ? guard.Restrict(domainId, AcceptedSources(settings)) : "";
+      !fault.empty()) {
     Delete(Entities{participant, domain});
     internal::ComLogger().LogError(ARA_COM_HERE)
         << "dds: cannot restrict what the sockets of domain " << domainId << " accept: " << fault;

@@ -10,12 +10,17 @@
 #include <string>
 
 #include "ara/com/dds/wire_type.h"
-#include "ara/com/runtime/binding.h"
 #include "ara/core/result.h"
+#include "dds_settings.h"
 
 namespace ara {
 namespace com {
 namespace dds {
+
+// Whether CYCLONEDDS_URI gives Cyclone its configuration: set to something
+// other than blanks. Cyclone reads that instead of what the platform hands it;
+// an empty or blank value counts as unset.
+bool OperatorConfiguresCyclone();
 
 // Not thread-safe: the binding calls it under its lock. Its calls create
 // entities, so that lock is one held while calling Cyclone.
@@ -27,9 +32,10 @@ class Participant {
     dds_entity_t domain = 0;  // 0: Cyclone's own configuration (CYCLONEDDS_URI)
   };
 
-  // Creates the domain with MakeCycloneXml(settings), unless CYCLONEDDS_URI
-  // names Cyclone's configuration, and the participant. Logs a failure.
-  ara::core::Result<void> Create(const runtime::BindingSettings& settings);
+  // Creates the domain with MakeCycloneXml(settings) and restricts what its
+  // sockets accept to AcceptedSources(settings), unless OperatorConfiguresCyclone();
+  // then creates the participant. Logs a failure.
+  ara::core::Result<void> Create(const DdsSettings& settings);
   // Forgets every entity; the caller deletes what it returns.
   Entities Release();
   // Deletes the participant with everything in it, then the domain. Waits for

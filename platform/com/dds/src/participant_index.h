@@ -15,6 +15,10 @@ namespace dds {
 constexpr std::uint32_t kPortBase = 7400;
 constexpr std::uint32_t kDomainGain = 250;
 
+// The highest domain id whose ports fit in 16 bits at all: participant index 0 takes 7400 + 250 * d + 11 as its
+// data port.
+constexpr std::uint32_t kMaxDomainId = (65535 - kPortBase - 11) / kDomainGain;
+
 // Processes of one domain on one host: enough for every application and tool of the system.
 constexpr std::int64_t kPreferredMaxAutoParticipantIndex = 100;
 

@@ -5,21 +5,27 @@
 // (this host's other programs) and its peers on another interface; the
 // filter says both in one mechanism, leaves the route Cyclone sends on alone,
 // needs no privilege on any kernel, and covers the transmit socket that
-// Cyclone reads too. Accepting 127.0.0.0/8 and ::1 is accepting loopback
-// only: Linux drops packets with a loopback source (and, without
-// accept_local, with one of this host's addresses) that arrive on any other
-// device before they reach a socket.
+// Cyclone reads too. Accepting 127.0.0.0/8 is accepting loopback only: Linux
+// drops packets with a loopback source (and, without accept_local, with one
+// of this host's addresses) that arrive on any other device before they reach
+// a socket.
+//
+// Why the sockets are noted as Cyclone opens them, rather than found among
+// the process's sockets afterwards: another thread of the program may open a
+// socket meanwhile, on any address and, from domain 102 on, even on a port of
+// the domain's range (which then lies in Linux's ephemeral ports); only the
+// call that opens it tells whose it is.
 #include "socket_guard.h"
 
 #include <arpa/inet.h>
+#include <dds/ddsrt/sockets.h>
+#include <dlfcn.h>
 #include <linux/filter.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include "participant_index.h"
@@ -31,16 +37,11 @@ namespace {
 
 constexpr std::uint32_t kAccept = 0xffffffffU;  // the whole datagram
 constexpr std::uint32_t kDrop = 0;
-constexpr std::uint32_t kIpv4Source = 12;  // offsets in the IP header
-constexpr std::uint32_t kIpv6Source = 8;
+constexpr std::uint32_t kIpv4Source = 12;  // offset in the IP header
 
 sock_filter Statement(std::uint16_t code, std::uint32_t k) { return sock_filter{code, 0, 0, k}; }
 sock_filter Jump(std::uint16_t code, std::uint32_t k, std::uint8_t jt, std::uint8_t jf) {
   return sock_filter{code, jt, jf, k};
-}
-// The 32-bit word at `offset` in the network header, in host order.
-sock_filter LoadNetworkWord(std::uint32_t offset) {
-  return Statement(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(SKF_NET_OFF) + offset);
 }
 
 struct Ipv4Source {
@@ -50,143 +51,80 @@ struct Ipv4Source {
 
 std::string SystemReason() { return std::system_category().message(errno); }
 
-// `text` as an IPv4 address with an optional prefix length, or an IPv6
-// address; false when it is neither.
-bool ParseSource(const std::string& text, std::vector<Ipv4Source>& v4, std::vector<in6_addr>& v6) {
+// `text` as an IPv4 address with an optional prefix length; false when it is not one.
+bool ParseSource(const std::string& text, std::vector<Ipv4Source>& sources) {
   const std::size_t slash = text.find('/');
   const std::string address = text.substr(0, slash);
-  in_addr a4{};
-  if (inet_pton(AF_INET, address.c_str(), &a4) == 1) {
-    unsigned long prefix = 32;
-    if (slash != std::string::npos) {
-      const std::string digits = text.substr(slash + 1);
-      if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-      }
-      prefix = std::stoul(digits);
-      if (prefix > 32) {
-        return false;
-      }
-    }
-    const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
-    v4.push_back(Ipv4Source{ntohl(a4.s_addr) & mask, mask});
-    return true;
-  }
-  in6_addr a6{};
-  if (slash != std::string::npos || inet_pton(AF_INET6, address.c_str(), &a6) != 1) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
     return false;
   }
-  if (IN6_IS_ADDR_V4MAPPED(&a6)) {
-    // Such a peer's datagrams reach a dual-stack socket as IPv4.
-    std::uint32_t mapped = 0;
-    std::memcpy(&mapped, &a6.s6_addr[12], sizeof mapped);
-    v4.push_back(Ipv4Source{ntohl(mapped), ~std::uint32_t{0}});
+  unsigned long prefix = 32;
+  if (slash != std::string::npos) {
+    const std::string digits = text.substr(slash + 1);
+    if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    prefix = std::stoul(digits);
+    if (prefix > 32) {
+      return false;
+    }
   }
-  v6.push_back(a6);
+  const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
+  sources.push_back(Ipv4Source{ntohl(parsed.s_addr) & mask, mask});
   return true;
 }
 
-// The program: the IP version picks a block of checks, each check accepts
-// when it matches and otherwise falls through to the next, the block's end
-// drops. Jumps stay short, so the number of sources is bounded only by the
-// kernel's program size.
-std::vector<sock_filter> Program(const std::vector<Ipv4Source>& v4, const std::vector<in6_addr>& v6) {
-  std::vector<sock_filter> ipv4;
-  for (const Ipv4Source& source : v4) {
-    ipv4.push_back(LoadNetworkWord(kIpv4Source));
-    ipv4.push_back(Statement(BPF_ALU | BPF_AND | BPF_K, source.mask));
-    ipv4.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, source.address, 0, 1));
-    ipv4.push_back(Statement(BPF_RET | BPF_K, kAccept));
-  }
-  ipv4.push_back(Statement(BPF_RET | BPF_K, kDrop));
-
+// The program: anything but IPv4 is dropped; then each check accepts when its
+// source matches and otherwise falls through to the next; the end drops.
+// Jumps stay short, so the number of sources is bounded only by the kernel's
+// program size.
+std::vector<sock_filter> Program(const std::vector<Ipv4Source>& sources) {
   std::vector<sock_filter> program = {
       Statement(BPF_LD | BPF_B | BPF_ABS, static_cast<std::uint32_t>(SKF_NET_OFF)),
       Statement(BPF_ALU | BPF_RSH | BPF_K, 4),
       Jump(BPF_JMP | BPF_JEQ | BPF_K, 4, 1, 0),
-      Statement(BPF_JMP | BPF_JA, static_cast<std::uint32_t>(ipv4.size())),
+      Statement(BPF_RET | BPF_K, kDrop),
   };
-  program.insert(program.end(), ipv4.begin(), ipv4.end());
-  // The accumulator still holds the version here.
-  program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, 6, 1, 0));
-  program.push_back(Statement(BPF_RET | BPF_K, kDrop));
-  for (const in6_addr& source : v6) {
-    for (std::uint8_t word = 0; word < 4; ++word) {
-      std::uint32_t value = 0;
-      std::memcpy(&value, &source.s6_addr[4 * word], sizeof value);
-      program.push_back(LoadNetworkWord(kIpv6Source + 4U * word));
-      // On a mismatch, past the rest of this check and its accept.
-      program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, ntohl(value), 0, static_cast<std::uint8_t>(7 - 2 * word)));
-    }
+  for (const Ipv4Source& source : sources) {
+    program.push_back(Statement(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(SKF_NET_OFF) + kIpv4Source));
+    program.push_back(Statement(BPF_ALU | BPF_AND | BPF_K, source.mask));
+    program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, source.address, 0, 1));
     program.push_back(Statement(BPF_RET | BPF_K, kAccept));
   }
   program.push_back(Statement(BPF_RET | BPF_K, kDrop));
   return program;
 }
 
-// The process's open sockets: descriptor and inode (a descriptor closed and
-// used again meanwhile is a new socket).
-std::vector<std::pair<int, ino_t>> Sockets() {
-  std::vector<std::pair<int, ino_t>> sockets;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    const int fd = std::stoi(name);
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) {
-      sockets.emplace_back(fd, status.st_ino);
-    }
-  }
-  return sockets;
-}
-
-std::mutex& GuardMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// The local port of a UDP socket over IPv4 or IPv6, and whether it is bound
-// to a specific address; false for any other socket.
-bool UdpPort(int fd, std::uint32_t& port, bool& specific) {
+// The local port of a UDP socket over IPv4; false for any other socket.
+bool Ipv4UdpPort(int fd, std::uint32_t& port) {
   int type = 0;
   socklen_t typeLength = sizeof type;
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_DGRAM) {
-    return false;
-  }
-  sockaddr_storage local{};
+  sockaddr_in local{};
   socklen_t length = sizeof local;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_DGRAM ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET) {
     return false;
   }
-  if (local.ss_family == AF_INET) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&local);
-    port = ntohs(in->sin_port);
-    specific = in->sin_addr.s_addr != htonl(INADDR_ANY);
-    return true;
-  }
-  if (local.ss_family == AF_INET6) {
-    const auto* in = reinterpret_cast<const sockaddr_in6*>(&local);
-    port = ntohs(in->sin6_port);
-    specific = !IN6_IS_ADDR_UNSPECIFIED(&in->sin6_addr);
-    return true;
-  }
-  return false;
+  port = ntohs(local.sin_port);
+  return true;
 }
+
+// The guard of this thread, while one lives.
+thread_local SocketGuard::Noted* tNoting = nullptr;
+
+using SocketCall = dds_return_t (*)(ddsrt_socket_t*, int, int, int);
 
 }  // namespace
 
 std::string AttachSourceFilter(int socket, const std::vector<std::string>& sources) {
-  std::vector<Ipv4Source> v4;
-  std::vector<in6_addr> v6;
+  std::vector<Ipv4Source> parsed;
   for (const std::string& source : sources) {
-    if (!ParseSource(source, v4, v6)) {
-      return "\"" + source + "\" is not an IP address";
+    if (!ParseSource(source, parsed)) {
+      return "\"" + source + "\" is not an IPv4 address";
     }
   }
-  std::vector<sock_filter> program = Program(v4, v6);
+  std::vector<sock_filter> program = Program(parsed);
   if (program.size() > BPF_MAXINSNS) {
     return "too many addresses for a socket filter (" + std::to_string(sources.size()) + ")";
   }
@@ -197,46 +135,41 @@ std::string AttachSourceFilter(int socket, const std::vector<std::string>& sourc
   return "";
 }
 
-std::vector<std::string> AcceptedSources(const std::vector<std::string>& peers) {
-  std::vector<std::string> sources = {"127.0.0.0/8", "::1"};
-  sources.insert(sources.end(), peers.begin(), peers.end());
-  return sources;
-}
+SocketGuard::SocketGuard() : outer_(tNoting) { tNoting = &noted_; }
 
-SocketGuard::SocketGuard() : serialized_(GuardMutex()), before_(Sockets()) {}
+SocketGuard::~SocketGuard() { tNoting = outer_; }
 
-std::string SocketGuard::Restrict(std::uint32_t domainId, const std::vector<std::string>& peers,
+std::string SocketGuard::Restrict(std::uint32_t domainId, const std::vector<std::string>& sources,
                                   std::size_t* restricted) {
+  tNoting = outer_;  // what opens sockets from here on is not Cyclone's domain creation
+  if (noted_.lost) {
+    return "a socket Cyclone opened could not be noted";
+  }
   const std::uint32_t first = kPortBase + kDomainGain * domainId;
-  std::vector<int> found;
-  std::size_t inRange = 0;
-  for (const auto& socket : Sockets()) {
-    bool known = false;
-    for (const auto& old : before_) {
-      known = known || old == socket;
-    }
+  std::vector<int> held;
+  bool domainPorts = false;
+  for (const auto& socket : noted_.sockets) {
+    struct stat status {};
     std::uint32_t port = 0;
-    bool specific = false;
-    if (known || !UdpPort(socket.first, port, specific)) {
+    // A socket Cyclone closed again (one it tried while looking for a free
+    // participant index) is gone, or its descriptor is another socket now.
+    if (fstat(socket.first, &status) != 0 || status.st_ino != socket.second) {
       continue;
     }
-    const bool ours = port >= first && port < first + kDomainGain;
-    if (ours || specific) {
-      found.push_back(socket.first);
-      inRange += ours ? 1 : 0;
-    }
+    held.push_back(socket.first);
+    domainPorts = domainPorts || (Ipv4UdpPort(socket.first, port) && port >= first && port < first + kDomainGain);
   }
-  if (inRange == 0) {
-    return "none of its sockets of domain " + std::to_string(domainId) + " found";
+  if (held.empty() || !domainPorts) {
+    return "Cyclone was not seen opening the sockets of domain " + std::to_string(domainId) + " (" +
+           std::to_string(held.size()) + " noted)";
   }
-  const std::vector<std::string> sources = AcceptedSources(peers);
-  for (const int fd : found) {
+  for (const int fd : held) {
     if (const std::string fault = AttachSourceFilter(fd, sources); !fault.empty()) {
       return fault;
     }
   }
   if (restricted != nullptr) {
-    *restricted = found.size();
+    *restricted = held.size();
   }
   return "";
 }
@@ -244,3 +177,29 @@ std::string SocketGuard::Restrict(std::uint32_t domainId, const std::vector<std:
 }  // namespace dds
 }  // namespace com
 }  // namespace ara
+
+// Cyclone's call for opening a socket, in place of the library's (see
+// SocketGuard): passes the call on and notes the socket for the guard of the
+// calling thread, if any.
+extern "C" dds_return_t ddsrt_socket(ddsrt_socket_t* sockptr, int domain, int type, int protocol) {
+  using ara::com::dds::SocketCall;
+  using ara::com::dds::tNoting;
+  static const auto library = reinterpret_cast<SocketCall>(dlsym(RTLD_NEXT, "ddsrt_socket"));
+  if (library == nullptr) {
+    return DDS_RETCODE_ERROR;
+  }
+  const dds_return_t result = library(sockptr, domain, type, protocol);
+  if (result == DDS_RETCODE_OK && tNoting != nullptr) {
+    struct stat status {};
+    try {
+      if (fstat(*sockptr, &status) != 0) {
+        tNoting->lost = true;
+      } else {
+        tNoting->sockets.emplace_back(*sockptr, status.st_ino);
+      }
+    } catch (...) {
+      tNoting->lost = true;  // out of memory: the guard refuses rather than leave a socket open
+    }
+  }
+  return result;
+}

@@ -30,30 +30,22 @@ constexpr const char* kInProcessBindingName = "in-process";
 // (Cyclone DDS); the default for every service instance.
 constexpr const char* kDdsBindingName = "dds";
 
-// Largest serialized sample a network binding accepts by default: many times the largest record the application
-// sends in real use (tens of KiB), so that one hostile sample cannot cost each cycle tens of megabytes.
-constexpr std::uint32_t kDefaultMaxSampleSize = 1024 * 1024;
-// The range a deployment may set: the records with fixed-size arrays only must always fit below it, and above
-// it a single sample would cost more memory than the process has to spare.
-constexpr std::uint32_t kMinMaxSampleSize = 64 * 1024;
-constexpr std::uint32_t kMaxMaxSampleSize = 256 * 1024 * 1024;
-
-// What the deployment configuration tells the bindings about the network
-// (its "dds" object). Bindings that need none ignore it.
+// What the deployment configuration tells a binding when it starts: the file
+// it came from, for error texts, and the binding's own object in it (the one
+// named like the binding, e.g. "dds": {...}) as JSON text, empty when the file
+// has none. Each binding reads its object itself; the one it registered a
+// SettingsCheck for was checked when the file was loaded.
 struct BindingSettings {
-  std::string source;          // the configuration file, for error texts
-  std::uint32_t domainId = 0;  // the DDS domain
-  // Network interfaces (names or IPv4 addresses) and unicast peers (IPv4
-  // addresses); both empty: loopback only.
-  std::vector<std::string> interfaces;
-  std::vector<std::string> peers;
-  // Received samples whose serialized form is larger are dropped before they are stored.
-  std::uint32_t maxSampleSize = kDefaultMaxSampleSize;
-  // The instances of one service the binding keeps track of; offers of
-  // further instances are ignored (and logged), so a peer that offers
-  // thousands costs a bounded amount.
-  std::size_t maxInstancesPerService = 256;
+  std::string source;
+  std::string section;
 };
+
+// A binding's check of its object in the deployment configuration (JSON text),
+// run when the file is loaded so that a bad setting stops start-up with the
+// file's other faults: "" when the object is acceptable, else the fault naming
+// the binding's key, e.g. "\"dds\": \"domainId\" must be an integer from 0 to
+// 232" (the configuration adds the file's name).
+using SettingsCheck = std::function<std::string(const std::string& section)>;
 
 // The platform's end-to-end error callback.
 using E2EErrorCallback = std::function<void(e2e::E2EErrorCode, e2e::DataID, e2e::MessageCounter)>;
@@ -131,8 +123,9 @@ using InstancesChanged = std::function<void(const InstancesChange&)>;
 class Binding {
  public:
   virtual ~Binding() = default;
-  // An error when the binding cannot work with `settings`; the runtime then
-  // refuses the instances that use it and tries again at their next use.
+  // An error when the binding cannot work with `settings` (its object of the
+  // configuration); the runtime then refuses the instances that use it and
+  // tries again at their next use.
   virtual ara::core::Result<void> Start(const BindingSettings& /*settings*/) { return {}; }
   virtual void Stop() {}
   virtual std::unique_ptr<SkeletonBinding> CreateSkeleton(const ServiceIdentifierType& service,
@@ -157,13 +150,19 @@ void RegisterBinding(const std::string& name, std::shared_ptr<Binding> binding);
 using BindingFactory = std::function<std::shared_ptr<Binding>()>;
 
 // Registers the factory of the binding `name` (a later one replaces an earlier
-// one). Callable during static initialisation: a binding's library registers
-// itself with a BindingRegistrar at namespace scope, so that linking the
-// library (as a whole archive) is all a program does to get the binding.
-void RegisterBindingFactory(const std::string& name, BindingFactory factory);
+// one) and, when given, the check of its object in the deployment
+// configuration; a file with an object for a binding that registered no check
+// is refused ("unknown key"). Callable during static initialisation: a
+// binding's library registers itself with a BindingRegistrar at namespace
+// scope, so that linking the library (as a whole archive) is all a program
+// does to get the binding. Register before the configuration is loaded (at
+// the first use of the platform).
+void RegisterBindingFactory(const std::string& name, BindingFactory factory, SettingsCheck check = nullptr);
 
 struct BindingRegistrar {
-  BindingRegistrar(const char* name, BindingFactory factory) { RegisterBindingFactory(name, std::move(factory)); }
+  BindingRegistrar(const char* name, BindingFactory factory, SettingsCheck check = nullptr) {
+    RegisterBindingFactory(name, std::move(factory), std::move(check));
+  }
 };
 
 // Test seam: while set, every service instance uses `binding` whatever the
