@@ -58,6 +58,42 @@ TEST(DdsFaults, SubscribeRefusesARecordWithoutWireType) {
   EXPECT_FALSE(sut.IsSubscribed());
 }
 
+TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCounted) {
+  const auto service = comtest::UniqueService();
+  ara::log::testing::ScopedLogCapture capture;
+  Provider sut(service, "1");
+  // 140,000 items of 8 bytes: over the binding's default sample size limit of 1 MiB, which holds for writing too.
+  comtest::WithList large;
+  large.items.resize(140000);
+
+  std::vector<ara::core::Result<void>> results;
+  for (int i = 0; i < 20; ++i) {
+    auto sample = sut.list.Allocate();
+    *sample = large;
+    results.push_back(sut.list.Send(std::move(sample)));
+  }
+  auto small = sut.list.Allocate();
+  const ara::core::Result<void> afterwards = sut.list.Send(std::move(small));
+
+  for (const auto& result : results) {
+    ASSERT_FALSE(result.HasValue());
+    EXPECT_EQ(result.Error(), ara::com::ComErrc::kNetworkBindingFailure);
+  }
+  EXPECT_TRUE(afterwards.HasValue()) << "a sample that fits is written again";
+  std::vector<std::string> reports;
+  for (const auto& record : capture.Sink().Records()) {
+    if (record.text.find("cannot write a sample of") != std::string::npos) {
+      reports.push_back(record.text);
+    }
+  }
+  EXPECT_THAT(reports,
+              ::testing::ElementsAre(
+                  ::testing::AllOf(::testing::HasSubstr(std::string(service.toString()) + "/" +
+                                                        std::to_string(comtest::kListEventId) + " in partition \"1\""),
+                                   ::testing::EndsWith(std::string(": ") + dds_strretcode(DDS_RETCODE_ERROR)))))
+      << "the first whole, with Cyclone's reason; the 19 after it are counted";
+}
+
 // A raw Cyclone participant in the test's domain that writes foreign::Truncated
 // samples under the name "comtest::Small", without type information, so
 // that DDS matches it with our readers by name alone.

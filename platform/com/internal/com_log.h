@@ -22,14 +22,15 @@ inline ara::log::Logger& ComLogger() {
   return logger;
 }
 
-// Reports that other processes or hosts can cause (Cyclone's warnings about
-// what arrived, offers beyond a bound, samples that do not decode) go through
-// one LogLimiter for the whole process before they reach ComLogger(), so that
-// whatever senders do, the log grows by a few lines a second at most. `text`
-// quotes what a sender chose through ara::core::Quoted or Printable; the
-// limiter cuts the whole line too. Thread-safe; never call it holding a lock
-// that logging may wait for.
-void LogSenderReport(ara::log::LogLevel level, const ara::log::SourceLocation& where, const std::string& text);
+// Reports that may come again and again go through one LogLimiter for the
+// whole process before they reach ComLogger(): what other processes or hosts
+// can cause (Cyclone's warnings about what arrived, offers beyond a bound,
+// samples that do not decode) and faults that may recur every cycle (a write
+// that keeps failing). So whatever senders do, the log grows by a few lines a
+// second at most. `text` quotes what a sender chose through ara::core::Quoted
+// or Printable; the limiter cuts the whole line too. Thread-safe; never call
+// it holding a lock that logging may wait for.
+void LogRepeatedReport(ara::log::LogLevel level, const ara::log::SourceLocation& where, const std::string& text);
 
 }  // namespace internal
 }  // namespace com

@@ -1,4 +1,4 @@
-// The one limiter of reports that senders can cause: see com_log.h.
+// The one limiter of reports that may repeat: see com_log.h.
 #include "com_log.h"
 
 #include "log_limiter.h"
@@ -7,7 +7,7 @@ namespace ara {
 namespace com {
 namespace internal {
 
-void LogSenderReport(ara::log::LogLevel level, const ara::log::SourceLocation& where, const std::string& text) {
+void LogRepeatedReport(ara::log::LogLevel level, const ara::log::SourceLocation& where, const std::string& text) {
   // Never destroyed: bindings report from their own threads until they stop at exit.
   static auto* const limiter = new LogLimiter(LogLimiter::Limits{});
   for (const LogLimiter::Line& line : limiter->Admit(level, text)) {

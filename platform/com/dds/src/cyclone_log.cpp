@@ -33,7 +33,7 @@ void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
     text = "dds: samples of " + message.substr(start, message.find(' ', start) - start) +
            " dropped: they do not decode as that type (" + message + ")";
   }
-  internal::LogSenderReport(level, ARA_COM_HERE, text);
+  internal::LogRepeatedReport(level, ARA_COM_HERE, text);
 }
 
 }  // namespace

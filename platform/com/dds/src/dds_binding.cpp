@@ -16,12 +16,13 @@
 #include <mutex>
 #include <string>
 #include <tuple>
-#include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "ara/com/com_error_domain.h"
 #include "ara/com/dds/wire_type.h"
 #include "ara/com/runtime/binding.h"
+#include "ara/core/printable.h"
 #include "binding_parts.h"
 #include "com_log.h"
 #include "cyclone_log.h"
@@ -77,7 +78,8 @@ class DdsBinding final : public internal::KeyedBinding<DdsBinding, DdsSkeleton> 
   Offers& TheOffers() { return *offers_; }
   // A writer for `event`, or an error (logged) when the record has no wire
   // type, the event id carries another record type, or DDS refuses.
-  ara::core::Result<dds_entity_t> CreateWriter(const InstanceKey& key, EntityId event, const PayloadType& type);
+  ara::core::Result<std::unique_ptr<EventWriter>> CreateWriter(const InstanceKey& key, EntityId event,
+                                                               const PayloadType& type);
 
   // The consumer side.
   ara::core::Result<void> Subscribe(const InstanceKey& key, EntityId event, const PayloadType& type,
@@ -85,8 +87,21 @@ class DdsBinding final : public internal::KeyedBinding<DdsBinding, DdsSkeleton> 
   void Unsubscribe(const InstanceKey& key, EntityId event, const SampleReceiver& receiver);
 
  private:
-  // Service, instance, event, record type and the reader's depth.
-  using ReaderKey = std::tuple<std::string, std::string, EntityId, std::type_index, std::int32_t>;
+  // Service, instance and event.
+  using EventKey = std::tuple<std::string, std::string, EntityId>;
+
+  // Where an event of an instance travels: its topic, and the publisher or
+  // subscriber of the instance's partition.
+  struct Place {
+    std::string what;  // topic and partition, for log records
+    const WireType* wire;
+    dds_entity_t topic;
+    dds_entity_t partition;
+  };
+  // Under mutex_. An error (logged) when the record has no wire type, the
+  // binding is stopped or DDS refuses.
+  ara::core::Result<Place> PlaceLocked(const InstanceKey& key, EntityId event, const PayloadType& type,
+                                       bool publishing);
 
   const std::shared_ptr<Offers> offers_ = std::make_shared<Offers>();
 
@@ -102,7 +117,8 @@ class DdsBinding final : public internal::KeyedBinding<DdsBinding, DdsSkeleton> 
   bool running_ = false;
   Participant participant_;
   internal::EventTypes eventTypes_;
-  std::map<ReaderKey, std::shared_ptr<ReaderEntry>> readers_;
+  // The readers of each event, of any record type and depth, in this process.
+  std::map<EventKey, std::vector<std::shared_ptr<ReaderEntry>>> readers_;
 };
 
 ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
@@ -134,7 +150,7 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
 
 void DdsBinding::Stop() {
   Participant::Entities entities;
-  std::map<ReaderKey, std::shared_ptr<ReaderEntry>> readers;  // alive until their listeners have ended
+  std::map<EventKey, std::vector<std::shared_ptr<ReaderEntry>>> readers;  // alive until their listeners have ended
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!running_) {
@@ -150,73 +166,79 @@ void DdsBinding::Stop() {
   Participant::Delete(entities);
 }
 
-ara::core::Result<dds_entity_t> DdsBinding::CreateWriter(const InstanceKey& key, EntityId event,
-                                                         const PayloadType& type) {
+ara::core::Result<DdsBinding::Place> DdsBinding::PlaceLocked(const InstanceKey& key, EntityId event,
+                                                             const PayloadType& type, bool publishing) {
   const std::string name = TopicName(key.first, event);
   const WireType* wire = WireOf(type, name);
-  if (wire == nullptr) {
+  if (wire == nullptr || !running_) {
     return Failure();
+  }
+  auto topic = participant_.Topic(name, *wire);
+  if (!topic.HasValue()) {
+    return topic.Error();
+  }
+  auto partition = publishing ? participant_.Publisher(key.second) : participant_.Subscriber(key.second);
+  if (!partition.HasValue()) {
+    return partition.Error();
+  }
+  return Place{name + " in partition " + ara::core::Quoted(key.second), wire, topic.Value(), partition.Value()};
+}
+
+ara::core::Result<std::unique_ptr<EventWriter>> DdsBinding::CreateWriter(const InstanceKey& key, EntityId event,
+                                                                         const PayloadType& type) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto place = PlaceLocked(key, event, type, true);
+  if (!place.HasValue()) {
+    return place.Error();
   }
   ara::core::Result<void> claimed = eventTypes_.Claim(key, event, type);
   if (!claimed.HasValue()) {
     return claimed.Error();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!running_) {
-    return Failure();
+  auto writer = CreateEventWriter(place->partition, place->topic, place->what);
+  if (!writer.HasValue()) {
+    return writer.Error();
   }
-  auto topic = participant_.Topic(name, *wire);
-  if (!topic.HasValue()) {
-    return topic;
-  }
-  auto publisher = participant_.Publisher(key.second);
-  if (!publisher.HasValue()) {
-    return publisher;
-  }
-  return CreateEventWriter(publisher.Value(), topic.Value(), name + " in partition \"" + key.second + "\"");
+  return std::make_unique<EventWriter>(writer.Value(), *place->wire, type, place->what);
 }
 
 ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId event, const PayloadType& type,
                                               std::size_t maxSampleCount, std::shared_ptr<SampleReceiver> receiver) {
-  const std::string name = TopicName(key.first, event);
-  const WireType* wire = WireOf(type, name);
-  if (wire == nullptr) {
-    return Failure();
-  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!running_) {
-    return Failure();
+  auto place = PlaceLocked(key, event, type, false);
+  if (!place.HasValue()) {
+    return place.Error();
   }
-  // The shallowest reader at least as deep as asked serves, else one of this
-  // depth of its own: never less than the subscription's depth, and no
-  // sample reaches one subscription through two readers.
-  const ReaderKey readerKey(key.first, key.second, event, type.Id(), EventReaderDepth(maxSampleCount));
-  auto found = readers_.lower_bound(readerKey);
-  const auto sameEvent = [&readerKey](const ReaderKey& other) {
-    return std::get<0>(other) == std::get<0>(readerKey) && std::get<1>(other) == std::get<1>(readerKey) &&
-           std::get<2>(other) == std::get<2>(readerKey) && std::get<3>(other) == std::get<3>(readerKey);
-  };
-  if (found == readers_.end() || !sameEvent(found->first)) {
+  // The shallowest reader of this record type at least as deep as asked
+  // serves, else one of this depth of its own: never less than the
+  // subscription's depth, and no sample reaches one subscription through two
+  // readers.
+  const std::int32_t depth = EventReaderDepth(maxSampleCount);
+  std::vector<std::shared_ptr<ReaderEntry>>& readers = readers_[EventKey(key.first, key.second, event)];
+  std::shared_ptr<ReaderEntry> serving;
+  for (const std::shared_ptr<ReaderEntry>& each : readers) {
+    if (each->type->Id() == type.Id() && each->depth >= depth && (!serving || each->depth < serving->depth)) {
+      serving = each;
+    }
+  }
+  if (!serving) {
     auto created = std::make_shared<ReaderEntry>();
-    created->what = name + " in partition \"" + key.second + "\"";
-    created->wire = wire;
+    created->what = place->what;
+    created->wire = place->wire;
     created->type = &type;
-    auto topic = participant_.Topic(name, *wire);
-    if (!topic.HasValue()) {
-      return topic.Error();
-    }
-    auto subscriber = participant_.Subscriber(key.second);
-    if (!subscriber.HasValue()) {
-      return subscriber.Error();
-    }
-    auto reader = CreateEventReader(subscriber.Value(), topic.Value(), maxSampleCount, *created);
+    created->depth = depth;
+    auto reader = CreateEventReader(place->partition, place->topic, maxSampleCount, *created);
     if (!reader.HasValue()) {
+      if (readers.empty()) {
+        readers_.erase(EventKey(key.first, key.second, event));
+      }
       return reader.Error();
     }
     created->reader = reader.Value();
-    found = readers_.emplace_hint(found, readerKey, std::move(created));
+    readers.push_back(created);
+    serving = std::move(created);
   }
-  found->second->receivers.Add(std::move(receiver));
+  serving->receivers.Add(std::move(receiver));
   return {};
 }
 
@@ -224,28 +246,31 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
   std::shared_ptr<ReaderEntry> unused;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = readers_.begin(); it != readers_.end(); ++it) {
-      if (std::get<0>(it->first) != key.first || std::get<1>(it->first) != key.second ||
-          std::get<2>(it->first) != event) {
-        continue;
-      }
+    auto found = readers_.find(EventKey(key.first, key.second, event));
+    if (found == readers_.end()) {
+      return;
+    }
+    std::vector<std::shared_ptr<ReaderEntry>>& readers = found->second;
+    for (auto it = readers.begin(); it != readers.end(); ++it) {
       // The lists change under mutex_ only, so this one cannot fill again
       // between the two calls.
-      if (!it->second->receivers.Remove(receiver)) {
-        continue;
+      if ((*it)->receivers.Remove(receiver)) {
+        if ((*it)->receivers.Empty()) {
+          unused = std::move(*it);
+          readers.erase(it);
+        }
+        break;
       }
-      if (it->second->receivers.Empty()) {
-        unused = std::move(it->second);
-        readers_.erase(it);
-      }
-      break;
+    }
+    if (readers.empty()) {
+      readers_.erase(found);
     }
   }
   if (unused) {
     // After releasing mutex_: deleting waits for a running listener, which
     // the binding's other callers need not wait for. The caller holds its
     // subscriptionMutex_, which no listener takes.
-    dds_delete(unused->reader);
+    Released(ARA_COM_HERE, "cannot delete the reader of " + unused->what, dds_delete(unused->reader));
   }
 }
 
@@ -268,7 +293,7 @@ class DdsSkeleton final : public internal::SkeletonParts {
     if (!writer.HasValue()) {
       return writer.Error();
     }
-    writers_.emplace(event, std::make_unique<EventWriter>(writer.Value(), *FindWireType(type.Id()), type));
+    writers_.emplace(event, std::move(writer).Value());
     return {};
   }
   ara::core::Result<void> OfferService() override {
@@ -301,10 +326,7 @@ class DdsSkeleton final : public internal::SkeletonParts {
     if (sample.type->Id() != writer.Type().Id()) {
       return internal::WrongPayloadType(event);
     }
-    if (!writer.Write(sample.data.get())) {
-      return Failure();
-    }
-    return {};
+    return writer.Write(sample.data.get());
   }
 
  private:

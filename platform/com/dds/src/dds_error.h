@@ -1,5 +1,8 @@
-// The one place where a Cyclone return code becomes this layer's error.
-// Private to the "dds" binding.
+// The one place where a Cyclone return code becomes this layer's error: every
+// call into Cyclone that returns a code hands it to one of these, which log a
+// failure with Cyclone's reason at the caller's source location (pass
+// ARA_COM_HERE, so that each record names its own call site). Private to the
+// "dds" binding.
 #ifndef ARA_COM_DDS_SRC_DDS_ERROR_H_
 #define ARA_COM_DDS_SRC_DDS_ERROR_H_
 
@@ -8,6 +11,8 @@
 #include <string>
 
 #include "ara/core/error_code.h"
+#include "ara/core/result.h"
+#include "ara/core/string_view.h"
 #include "ara/log/source_location.h"
 
 namespace ara {
@@ -15,13 +20,31 @@ namespace com {
 namespace dds {
 
 // kNetworkBindingFailure, for a failure that was logged where it was found or
-// needs no record of its own (a refused send, a stopped binding).
+// needs no record of its own (a stopped binding).
 ara::core::ErrorCode Failure();
 
-// Logs "dds: <what>: <Cyclone's reason for code>" as an error at `where`, the
-// caller's location (pass ARA_COM_HERE, so that each record names its own
-// call site), and returns kNetworkBindingFailure.
-ara::core::ErrorCode DdsFailure(const ara::log::SourceLocation& where, const std::string& what, dds_return_t code);
+// A failure that ends what the caller was doing, such as creating an entity
+// while starting: logs "dds: <what>: <Cyclone's reason for code>" as an error,
+// every time, and returns kNetworkBindingFailure.
+ara::core::ErrorCode DdsFailure(const ara::log::SourceLocation& where, ara::core::StringView what, dds_return_t code);
+
+// `entity`, what a dds_create_... call returned, or DdsFailure when it is an
+// error code.
+ara::core::Result<dds_entity_t> Created(const ara::log::SourceLocation& where, ara::core::StringView what,
+                                        dds_entity_t entity);
+
+// The result of a call that may fail again and again, each cycle or as often
+// as other processes make it (a write, a take, withdrawing an offer): a
+// negative code logs "dds: <what>: <Cyclone's reason>" as an error through the
+// limiter of repeated reports (the first whole, then a count every 10 s) and
+// returns kNetworkBindingFailure; any other code is success.
+ara::core::Result<void> Summarised(const ara::log::SourceLocation& where, ara::core::StringView what,
+                                   dds_return_t code);
+
+// The result of deleting an entity or returning a loan, where nothing is left
+// to undo: an entity already gone (with its participant, which deletes
+// everything in it) is success; any other failure is logged as Summarised does.
+void Released(const ara::log::SourceLocation& where, ara::core::StringView what, dds_return_t code);
 
 }  // namespace dds
 }  // namespace com

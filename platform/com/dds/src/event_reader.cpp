@@ -12,7 +12,6 @@ namespace com {
 namespace dds {
 namespace {
 
-using internal::ComLogger;
 using runtime::Sample;
 
 void OnEventData(dds_entity_t reader, void* arg) {
@@ -27,9 +26,9 @@ void OnEventData(dds_entity_t reader, void* arg) {
           try {
             record = entry->wire->fromWire(samples[i]);
           } catch (const std::exception& error) {
-            entry->LogOnce(std::string("cannot convert: ") + error.what());
+            entry->ReportDropped(std::string("cannot convert: ") + error.what());
           } catch (...) {
-            entry->LogOnce("cannot convert");
+            entry->ReportDropped("cannot convert");
           }
           if (record != nullptr) {
             entry->receivers.Deliver(Sample{record, entry->type});
@@ -37,7 +36,7 @@ void OnEventData(dds_entity_t reader, void* arg) {
         }
       });
   if (taken < 0) {
-    entry->LogOnce(std::string("taking failed: ") + dds_strretcode(taken));
+    static_cast<void>(Summarised(ARA_COM_HERE, "cannot take the samples of " + entry->what, taken));
   }
 }
 
@@ -45,21 +44,19 @@ void OnEventData(dds_entity_t reader, void* arg) {
 // what it rejects shows here (data of a writer whose type only has our type's
 // name, a malformed payload).
 void OnSampleRejected(dds_entity_t /*reader*/, const dds_sample_rejected_status_t status, void* arg) {
-  static_cast<ReaderEntry*>(arg)->LogOnce("rejected by the DDS reader (" + std::to_string(status.total_count) +
-                                          " so far)");
+  static_cast<ReaderEntry*>(arg)->ReportDropped("rejected by the DDS reader (" + std::to_string(status.total_count) +
+                                                " so far)");
 }
 
 void OnSampleLost(dds_entity_t /*reader*/, const dds_sample_lost_status_t status, void* arg) {
-  static_cast<ReaderEntry*>(arg)->LogOnce("lost or not decodable (" + std::to_string(status.total_count) + " so far)");
+  static_cast<ReaderEntry*>(arg)->ReportDropped("lost or not decodable (" + std::to_string(status.total_count) +
+                                                " so far)");
 }
 
 }  // namespace
 
-void ReaderEntry::LogOnce(const std::string& fault) {
-  if (!faultLogged.exchange(true)) {
-    ComLogger().LogError(ARA_COM_HERE) << "dds: samples of " << what << " dropped: " << fault
-                                       << " (reported once per event)";
-  }
+void ReaderEntry::ReportDropped(const std::string& why) const {
+  internal::LogRepeatedReport(ara::log::LogLevel::kError, ARA_COM_HERE, "dds: samples of " + what + " dropped: " + why);
 }
 
 ara::core::Result<dds_entity_t> CreateEventReader(dds_entity_t subscriber, dds_entity_t topic,
@@ -71,10 +68,7 @@ ara::core::Result<dds_entity_t> CreateEventReader(dds_entity_t subscriber, dds_e
   dds_lset_sample_lost(listener, &OnSampleLost);
   const dds_entity_t reader = dds_create_reader(subscriber, topic, qos.Get(), listener);
   dds_delete_listener(listener);
-  if (reader < 0) {
-    return DdsFailure(ARA_COM_HERE, "cannot create the reader of " + entry.what, reader);
-  }
-  return reader;
+  return Created(ARA_COM_HERE, "cannot create the reader of " + entry.what, reader);
 }
 
 }  // namespace dds

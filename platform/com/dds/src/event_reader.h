@@ -5,8 +5,8 @@
 
 #include <dds/dds.h>
 
-#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "ara/com/dds/wire_type.h"
@@ -29,13 +29,14 @@ struct ReaderEntry {
   std::string what;  // topic and partition, for log records
   const WireType* wire = nullptr;
   const runtime::PayloadType* type = nullptr;
+  std::int32_t depth = 0;  // KEEP_LAST
   dds_entity_t reader = 0;
   internal::ReceiverList receivers;
-  std::atomic<bool> faultLogged{false};
 
-  // One error record per event: a peer that keeps sending what we cannot
-  // read must not flood the log.
-  void LogOnce(const std::string& fault);
+  // Reports samples of this reader that were dropped, through the limiter of
+  // repeated reports (the first of a kind whole, then a count every 10 s): a
+  // peer that keeps sending what we cannot read must not flood the log.
+  void ReportDropped(const std::string& why) const;
 };
 
 // Creates the reader of `entry` (EventReaderQos(maxSampleCount)) with its

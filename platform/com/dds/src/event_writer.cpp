@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "com_log.h"
 #include "dds_error.h"
@@ -12,22 +13,20 @@ namespace com {
 namespace dds {
 
 ara::core::Result<dds_entity_t> CreateEventWriter(dds_entity_t publisher, dds_entity_t topic, const std::string& what) {
-  const dds_entity_t writer = dds_create_writer(publisher, topic, EventWriterQos().Get(), nullptr);
-  if (writer < 0) {
-    return DdsFailure(ARA_COM_HERE, "cannot create the writer of " + what, writer);
-  }
-  return writer;
+  return Created(ARA_COM_HERE, "cannot create the writer of " + what,
+                 dds_create_writer(publisher, topic, EventWriterQos().Get(), nullptr));
 }
 
-EventWriter::EventWriter(dds_entity_t writer, const WireType& wire, const runtime::PayloadType& type)
+EventWriter::EventWriter(dds_entity_t writer, const WireType& wire, const runtime::PayloadType& type, std::string what)
     : writer_(writer),
+      what_(std::move(what)),
       wire_(wire),
       type_(type),
       buffer_((wire.descriptor->m_size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {}
 
-EventWriter::~EventWriter() { dds_delete(writer_); }
+EventWriter::~EventWriter() { Released(ARA_COM_HERE, "cannot delete the writer of " + what_, dds_delete(writer_)); }
 
-bool EventWriter::Write(const void* record) {
+ara::core::Result<void> EventWriter::Write(const void* record) {
   void* wire = buffer_.data();
   std::memset(wire, 0, buffer_.size() * sizeof(std::max_align_t));
   dds_return_t written = DDS_RETCODE_OUT_OF_RESOURCES;
@@ -38,7 +37,10 @@ bool EventWriter::Write(const void* record) {
     // The sample is lost; what was allocated is freed below.
   }
   wire_.releaseWire(wire);
-  return written >= 0;
+  if (written >= 0) {
+    return {};  // the usual case, without making the failure's text
+  }
+  return Summarised(ARA_COM_HERE, "cannot write a sample of " + what_, written);
 }
 
 }  // namespace dds

@@ -25,18 +25,22 @@ ara::core::Result<dds_entity_t> CreateEventWriter(dds_entity_t publisher, dds_en
 // gone). Used by one thread at a time: the one that sends on the skeleton.
 class EventWriter {
  public:
-  EventWriter(dds_entity_t writer, const WireType& wire, const runtime::PayloadType& type);
+  // `what` names the topic and partition in log records.
+  EventWriter(dds_entity_t writer, const WireType& wire, const runtime::PayloadType& type, std::string what);
   ~EventWriter();
   EventWriter(const EventWriter&) = delete;
   EventWriter& operator=(const EventWriter&) = delete;
 
   const runtime::PayloadType& Type() const noexcept { return type_; }
-  // Converts `record`, of Type(), with the wire type and writes it; false when
-  // Cyclone refuses it or memory runs out (the sample is then lost).
-  bool Write(const void* record);
+  // Converts `record`, of Type(), with the wire type and writes it. When
+  // Cyclone refuses it or memory runs out the sample is lost: the failure is
+  // reported with Cyclone's reason (summarised, since a writer that fails
+  // once tends to fail every cycle) and returned as kNetworkBindingFailure.
+  ara::core::Result<void> Write(const void* record);
 
  private:
   dds_entity_t writer_;
+  std::string what_;
   const WireType& wire_;
   const runtime::PayloadType& type_;
   std::vector<std::max_align_t> buffer_;  // the C struct, reused

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "ara/core/printable.h"
 #include "com_log.h"
 #include "cyclone_config.h"
 #include "dds_error.h"
@@ -29,30 +30,31 @@ ara::core::Result<void> Participant::Create(const DdsSettings& settings) {
            "are off";
   }
   SocketGuard guard;  // notes the sockets Cyclone opens for the domain on this thread
-  dds_entity_t domain = 0;
+  const std::string where = "domain " + std::to_string(domainId);
+  ara::core::Result<dds_entity_t> domain = dds_entity_t{0};
   if (ownConfiguration) {
-    domain = dds_create_domain(domainId, MakeCycloneXml(settings).c_str());
-    if (domain < 0) {
-      return DdsFailure(ARA_COM_HERE, "cannot create domain " + std::to_string(domainId), domain);
+    domain =
+        Created(ARA_COM_HERE, "cannot create " + where, dds_create_domain(domainId, MakeCycloneXml(settings).c_str()));
+    if (!domain.HasValue()) {
+      return domain.Error();
     }
   }
-  const dds_entity_t participant = dds_create_participant(domainId, nullptr, nullptr);
-  if (participant < 0) {
-    if (domain > 0) {
-      dds_delete(domain);
-    }
-    return DdsFailure(ARA_COM_HERE, "cannot create a participant in domain " + std::to_string(domainId), participant);
+  const auto participant = Created(ARA_COM_HERE, "cannot create a participant in " + where,
+                                   dds_create_participant(domainId, nullptr, nullptr));
+  if (!participant.HasValue()) {
+    Delete(Entities{0, domain.Value()});
+    return participant.Error();
   }
   // Only loopback and the peers reach Cyclone; an operator's CYCLONEDDS_URI rules alone.
   if (const std::string fault = ownConfiguration ? guard.Restrict(domainId, AcceptedSources(settings)) : "";
       !fault.empty()) {
-    Delete(Entities{participant, domain});
+    Delete(Entities{participant.Value(), domain.Value()});
     internal::ComLogger().LogError(ARA_COM_HERE)
-        << "dds: cannot restrict what the sockets of domain " << domainId << " accept: " << fault;
+        << "dds: cannot restrict what the sockets of " << where << " accept: " << fault;
     return Failure();
   }
-  domain_ = domain;
-  participant_ = participant;
+  domain_ = domain.Value();
+  participant_ = participant.Value();
   return {};
 }
 
@@ -65,10 +67,10 @@ Participant::Entities Participant::Release() {
 
 void Participant::Delete(const Entities& entities) {
   if (entities.participant > 0) {
-    dds_delete(entities.participant);
+    Released(ARA_COM_HERE, "cannot delete the participant", dds_delete(entities.participant));
   }
   if (entities.domain > 0) {
-    dds_delete(entities.domain);
+    Released(ARA_COM_HERE, "cannot delete the domain", dds_delete(entities.domain));
   }
 }
 
@@ -78,11 +80,11 @@ ara::core::Result<dds_entity_t> Participant::Topic(const std::string& name, cons
   if (found != topics_.end()) {
     return found->second;
   }
-  const dds_entity_t topic = dds_create_topic(participant_, wire.descriptor, name.c_str(), nullptr, nullptr);
-  if (topic < 0) {
-    return DdsFailure(ARA_COM_HERE, "cannot create topic " + name + " of type " + wire.descriptor->m_typename, topic);
+  auto topic = Created(ARA_COM_HERE, "cannot create topic " + name + " of type " + wire.descriptor->m_typename,
+                       dds_create_topic(participant_, wire.descriptor, name.c_str(), nullptr, nullptr));
+  if (topic.HasValue()) {
+    topics_.emplace(key, topic.Value());
   }
-  topics_.emplace(key, topic);
   return topic;
 }
 
@@ -101,19 +103,14 @@ ara::core::Result<dds_entity_t> Participant::Partition(std::map<std::string, dds
     return found->second;
   }
   const Qos qos = PartitionQos(instance);
-  dds_entity_t entity = 0;
-  if (publisher) {
-    entity = dds_create_publisher(participant_, qos.Get(), nullptr);
-    if (entity < 0) {
-      return DdsFailure(ARA_COM_HERE, "cannot create the publisher of partition \"" + instance + "\"", entity);
-    }
-  } else {
-    entity = dds_create_subscriber(participant_, qos.Get(), nullptr);
-    if (entity < 0) {
-      return DdsFailure(ARA_COM_HERE, "cannot create the subscriber of partition \"" + instance + "\"", entity);
-    }
+  auto entity = Created(ARA_COM_HERE,
+                        std::string("cannot create the ") + (publisher ? "publisher" : "subscriber") +
+                            " of partition " + ara::core::Quoted(instance),
+                        publisher ? dds_create_publisher(participant_, qos.Get(), nullptr)
+                                  : dds_create_subscriber(participant_, qos.Get(), nullptr));
+  if (entity.HasValue()) {
+    cache.emplace(instance, entity.Value());
   }
-  cache.emplace(instance, entity);
   return entity;
 }
 

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 
+#include "com_log.h"
+#include "dds_error.h"
+
 namespace ara {
 namespace com {
 namespace dds {
@@ -25,7 +28,9 @@ dds_return_t TakeAll(dds_entity_t reader, OnBatch&& onBatch) {
     dds_entity_t reader;
     void** samples;
     dds_return_t count;
-    ~Loan() { dds_return_loan(reader, samples, count); }
+    ~Loan() {
+      Released(ARA_COM_HERE, "cannot return the loan of a reader's samples", dds_return_loan(reader, samples, count));
+    }
   };
   for (;;) {
     void* samples[kTakeBatch] = {};
