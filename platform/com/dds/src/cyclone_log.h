@@ -7,8 +7,10 @@ namespace com {
 namespace dds {
 
 // From now on Cyclone's warnings and errors go to the "COM" logger instead of
-// standard error; its reports of samples that fail its check against the
-// reader's type become one error record per topic or type. Idempotent.
+// standard error, through the limiter of repeated reports (the first of a
+// kind whole, then one count line per kind every 10 s); its reports of
+// samples that fail its check against the reader's type become error records
+// naming the topic or type. Idempotent.
 void RouteCycloneLog();
 
 }  // namespace dds
