@@ -88,31 +88,31 @@ DdsSettings ReadDdsSettings(const std::string& section) {
     settings.maxInstancesPerService =
         static_cast<std::size_t>(integer("maxInstancesPerService", 1, kMaxMaxInstancesPerService));
   }
-  if (dds.contains("interfaces")) {
-    settings.interfaces = internal::NonEmptyTexts(dds["interfaces"], "\"dds\": \"interfaces\"");
-    for (const std::string& each : settings.interfaces) {
+  // The list under `key`, each entry of which is `what` (for faults) and passes `check` (which returns the fault or
+  // "").
+  const auto list = [&dds](const char* key, const std::string& what, auto check) {
+    std::vector<std::string> texts;
+    if (dds.contains(key)) {
+      texts = internal::NonEmptyTexts(dds[key], std::string("\"dds\": \"") + key + "\"");
+    }
+    for (const std::string& each : texts) {
       if (IsIpv6Address(each)) {
-        Fault("interface " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
+        Fault(what + " " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
       }
-      if (!IsInterfaceName(each)) {
-        Fault("interface " + Quoted(each) + " is not an interface name or an IPv4 address");
+      if (const std::string fault = check(each); !fault.empty()) {
+        Fault(what + " " + Quoted(each) + " " + fault);
       }
     }
-  }
-  if (dds.contains("peers")) {
-    settings.peers = internal::NonEmptyTexts(dds["peers"], "\"dds\": \"peers\"");
-    for (const std::string& each : settings.peers) {
-      if (IsIpv6Address(each)) {
-        Fault("peer " + Quoted(each) + " is an IPv6 address; the dds binding uses IPv4 only");
-      }
-      if (!IsIpv4Address(each)) {
-        Fault("peer " + Quoted(each) + " is not an IP address");
-      }
-      if (!IsUnicastIpv4(each)) {
-        Fault("peer " + Quoted(each) + " is not a unicast address (a peer is one host)");
-      }
-    }
-  }
+    return texts;
+  };
+  settings.interfaces = list("interfaces", "interface", [](const std::string& each) {
+    return IsInterfaceName(each) ? "" : "is not an interface name or an IPv4 address";
+  });
+  settings.peers = list("peers", "peer", [](const std::string& each) {
+    return !IsIpv4Address(each)   ? "is not an IP address"
+           : !IsUnicastIpv4(each) ? "is not a unicast address (a peer is one host)"
+                                  : "";
+  });
   // Without multicast, discovery reaches only the listed peers: interfaces
   // without peers would find no one beyond this host.
   if (!settings.interfaces.empty() && settings.peers.empty()) {
