@@ -1,12 +1,14 @@
 // What the tests of processes talking over the "dds" binding share: a fixture
 // that runs programs in a DDS domain of the test's own, the samples a peer
-// printed, dpc_sm's CSV lines, and the loopback configuration a Cyclone DDS
-// program of another supplier would be given.
+// printed, dpc_sm's CSV lines, a child's UDP sockets, and the loopback
+// configuration a Cyclone DDS program of another supplier would be given.
 #ifndef TESTS_APP_DDS_TEST_SUPPORT_H_
 #define TESTS_APP_DDS_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,48 @@ inline std::vector<std::string> CsvLineWith(const std::filesystem::path& directo
     }
   }
   return found;
+}
+
+// A UDP socket of a process (over IPv4): its port, the bytes of datagrams
+// waiting in its receive queue, and the datagrams the kernel dropped at it,
+// its socket filter's included.
+struct UdpSocket {
+  unsigned port;
+  unsigned long queued;
+  unsigned long drops;
+};
+
+// The UDP sockets of `pid`, from its descriptors and /proc/<pid>/net/udp.
+inline std::vector<UdpSocket> UdpSocketsOf(pid_t pid) {
+  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+  std::vector<std::string> inodes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(proc / "fd", error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:[", 0) == 0) {
+      inodes.push_back(target.substr(8, target.size() - 9));
+    }
+  }
+  std::vector<UdpSocket> sockets;
+  std::ifstream table(proc / "net" / "udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
+    std::istringstream fields(line);
+    std::vector<std::string> values;
+    for (std::string value; fields >> value;) {
+      values.push_back(value);
+    }
+    if (values.size() >= 13 && std::find(inodes.begin(), inodes.end(), values[9]) != inodes.end()) {
+      const std::string& local = values[1];
+      const std::string& queues = values[4];
+      sockets.push_back(UdpSocket{static_cast<unsigned>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)),
+                                  std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16),
+                                  std::stoul(values.back())});
+    }
+  }
+  return sockets;
 }
 
 // Cyclone DDS on loopback only, without multicast: what a Cyclone DDS program

@@ -37,6 +37,8 @@ namespace {
 
 using dds_test::CsvLineWith;
 using dds_test::SampleLines;
+using dds_test::UdpSocket;
+using dds_test::UdpSocketsOf;
 
 // Two namespaces, "dpcA<pid>" and "dpcB<pid>", with a veth pair between them
 // (10.213.0.1/30 in A, 10.213.0.2/30 in B). Make() reports why it failed;
@@ -161,44 +163,6 @@ struct Descriptor {
   }
   int fd = -1;
 };
-
-// A UDP socket of process `pid` (over IPv4): its port and the datagrams the
-// kernel dropped at it, its socket filter's included.
-struct UdpSocket {
-  unsigned port;
-  unsigned long drops;
-};
-
-// The UDP sockets of `pid`, from its descriptors and /proc/<pid>/net/udp.
-std::vector<UdpSocket> UdpSocketsOf(pid_t pid) {
-  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
-  std::vector<std::string> inodes;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(proc / "fd", error)) {
-    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (target.rfind("socket:[", 0) == 0) {
-      inodes.push_back(target.substr(8, target.size() - 9));
-    }
-  }
-  std::vector<UdpSocket> sockets;
-  std::ifstream table(proc / "net" / "udp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
-    std::istringstream fields(line);
-    std::vector<std::string> values;
-    for (std::string value; fields >> value;) {
-      values.push_back(value);
-    }
-    if (values.size() >= 13 && std::find(inodes.begin(), inodes.end(), values[9]) != inodes.end()) {
-      const std::string& local = values[1];
-      sockets.push_back(UdpSocket{static_cast<unsigned>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)),
-                                  std::stoul(values.back())});
-    }
-  }
-  return sockets;
-}
 
 // The target id of each complete line of dpc_sm's CSV file in `directory`, in order.
 std::vector<std::string> CsvTargetIds(const std::filesystem::path& directory) {

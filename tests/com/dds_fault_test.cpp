@@ -1,5 +1,6 @@
-// Faults at the "dds" binding: records it cannot carry, and samples it
-// cannot decode (a foreign writer under our topic and type name).
+// Faults at the "dds" binding: records it cannot carry, samples it cannot
+// decode (a foreign writer under our topic and type name), over-size samples,
+// and writers of another type under our type name.
 #include <dds/dds.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -162,13 +165,28 @@ TEST(DdsFaults, SamplesOfAForeignShorterTypeAreDroppedWithOneErrorRecord) {
   EXPECT_THAT(dropped(), ::testing::ElementsAre(::testing::HasSubstr("dropped"))) << "one record for five samples";
 }
 
-// Cyclone in another process, on loopback, allowed to send samples of 16 MiB.
-std::string LargeSamplesLoopbackConfiguration() {
+// Cyclone in another process, on loopback.
+std::string LoopbackConfiguration() {
   return "<General><Interfaces><NetworkInterface name=\"lo\" multicast=\"false\"/></Interfaces>"
          "<AllowMulticast>false</AllowMulticast></General>"
          "<Discovery><ParticipantIndex>auto</ParticipantIndex><MaxAutoParticipantIndex>20</MaxAutoParticipantIndex>"
-         "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>"
-         "<Internal><MaxSampleSize>16777216 B</MaxSampleSize></Internal>";
+         "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>";
+}
+
+// The same, allowed to send samples of 16 MiB.
+std::string LargeSamplesLoopbackConfiguration() {
+  return LoopbackConfiguration() + "<Internal><MaxSampleSize>16777216 B</MaxSampleSize></Internal>";
+}
+
+// A program on Cyclone's C API alone with Cyclone's `configuration`; `directory` takes a file it needs.
+test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv, const std::string& configuration,
+                                             const test_support::TempDir& directory) {
+  test_support::ChildOptions options(std::move(argv));
+  // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
+  const std::string suppressions = directory.Path() + "/tsan_suppressions.txt";
+  std::ofstream(suppressions) << "race:libddsc.so\n";
+  options.environment = {"CYCLONEDDS_URI=" + configuration, "TSAN_OPTIONS=suppressions=" + suppressions};
+  return options;
 }
 
 class DdsOverSizeSamples : public test_support::ChildProcessTest {};
@@ -194,15 +212,12 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
     return received.empty() ? 0U : received.back().second;
   };
   // 250,000 items of 8 bytes: 2 MB on the wire, twice the binding's default limit.
-  test_support::ChildOptions options({COM_DDS_RAW_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
-                                      std::string(service.toString()) + "/" + std::to_string(comtest::kListEventId),
-                                      "1", "250000"});
-  // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
-  const std::string suppressions = Dir().Path() + "/tsan_suppressions.txt";
-  std::ofstream(suppressions) << "race:libddsc.so\n";
-  options.environment = {"CYCLONEDDS_URI=" + LargeSamplesLoopbackConfiguration(),
-                         "TSAN_OPTIONS=suppressions=" + suppressions};
-  auto& writer = StartChild("writer", options);
+  auto& writer =
+      StartChild("writer",
+                 RawCycloneProgram({COM_DDS_RAW_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
+                                    std::string(service.toString()) + "/" + std::to_string(comtest::kListEventId), "1",
+                                    "250000"},
+                                   LargeSamplesLoopbackConfiguration(), Dir()));
 
   // Writing 2 MB takes the writer seconds under a sanitizer: a generous deadline.
   ASSERT_TRUE(
@@ -222,6 +237,69 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
   });
   EXPECT_GE(oversize, 1) << "Cyclone's report of the drop reaches the log";
   EXPECT_LE(oversize, 2) << "and is summarised";
+}
+
+// The writers of `topic` that this process's Cyclone domain has discovered, from
+// its built-in publication topic.
+class DiscoveredWriters {
+ public:
+  DiscoveredWriters() {
+    participant_ = dds_create_participant(comtest::DdsTestDomain(), nullptr, nullptr);
+    reader_ = dds_create_reader(participant_, DDS_BUILTIN_TOPIC_DCPSPUBLICATION, nullptr, nullptr);
+  }
+  ~DiscoveredWriters() { dds_delete(participant_); }
+
+  bool Ready() const { return reader_ > 0; }
+  std::size_t Of(const std::string& topic) const {
+    void* samples[64] = {};
+    dds_sample_info_t infos[64];
+    const dds_return_t count = dds_read(reader_, samples, infos, 64, 64);
+    std::size_t found = 0;
+    for (dds_return_t i = 0; i < count; ++i) {
+      const auto* writer = static_cast<const dds_builtintopic_endpoint_t*>(samples[i]);
+      found += infos[i].valid_data && infos[i].instance_state == DDS_IST_ALIVE && writer->topic_name == topic;
+    }
+    if (count > 0) {
+      dds_return_loan(reader_, samples, count);
+    }
+    return found;
+  }
+
+ private:
+  dds_entity_t participant_ = 0;
+  dds_entity_t reader_ = 0;
+};
+
+class DdsTypeMatching : public test_support::ChildProcessTest {};
+
+// Over the network, Cyclone checks the type information of every writer it
+// discovers (through the binding's replacement of its type-identifier check
+// on Cyclone DDS 0.10.2) and matches by it: a writer in another process with
+// our type's information is matched; one announcing our type name with
+// another type's information never is, though its samples would decode as ours.
+TEST_F(DdsTypeMatching, AWriterWithOurTypeInformationIsMatchedAndOneWithAnotherTypesIsNot) {
+  const auto service = comtest::UniqueService();
+  const std::string topic = std::string(service.toString()) + "/" + std::to_string(comtest::kSmallEventId);
+  Consumer sut(service, "1");
+  sut.ReceiveWithHandler(100);
+  const DiscoveredWriters discovered;
+  ASSERT_TRUE(discovered.Ready());
+  const auto writer = [&](const std::string& type) {
+    return RawCycloneProgram({COM_DDS_TYPED_WRITER_PATH, std::to_string(comtest::DdsTestDomain()), topic, "1", type},
+                             LoopbackConfiguration(), Dir());
+  };
+
+  // The other writer first, until this process has discovered it: had it been matched, it
+  // would have been then.
+  auto& other = StartChild("other", writer("other"));
+  ASSERT_TRUE(WaitUntil([&] { return discovered.Of(topic) == 1; }, std::chrono::seconds(60)))
+      << other.Output() << other.Errors();
+  auto& own = StartChild("own", writer("own"));
+
+  ASSERT_TRUE(WaitUntil([&] { return sut.Received().size() >= 50; }, std::chrono::seconds(60)))
+      << own.Output() << own.Errors();
+  EXPECT_THAT(sut.Received(), ::testing::Each(1)) << "a sample of the writer with another type's information arrived";
+  EXPECT_EQ(discovered.Of(topic), 2U);
 }
 
 }  // namespace
