@@ -105,6 +105,8 @@ class TestSubscriber final : public SubWrapper<DPCServiceProxy, VedEvent, dpc::V
   TestSubscriber(SubDataWrapper<dpc::VED4DPC>& sink, ara::log::Logger& log, uint32_t maxSampleCount = 10U,
                  std::function<void()> onGetEvent = nullptr)
       : SubWrapper(sink, kPort, log, "1", maxSampleCount), onGetEvent_(std::move(onGetEvent)) {}
+  // As every subscriber's most derived class does.
+  ~TestSubscriber() override { DestroyUnlessDone(); }
 
   // The receive handler's work, for a call that the platform would not make.
   using SubWrapper::Callback;
