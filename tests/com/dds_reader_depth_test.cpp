@@ -68,8 +68,11 @@ class ReaderWatch {
   dds_entity_t reader_;
 };
 
+std::string Topic(const ara::com::ServiceIdentifierType& service, ara::com::runtime::EntityId event) {
+  return std::string(service.toString()) + "/" + std::to_string(event);
+}
 std::string SmallTopic(const ara::com::ServiceIdentifierType& service) {
-  return std::string(service.toString()) + "/" + std::to_string(comtest::kSmallEventId);
+  return Topic(service, comtest::kSmallEventId);
 }
 
 TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn) {
@@ -78,10 +81,19 @@ TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn
   Consumer first(service, "1");
   Consumer deeper(service, "1");
   Consumer between(service, "1");
+  Consumer witness(service, "1");
   const ReaderWatch watch;
   ASSERT_TRUE(watch.Ready());
-  const auto depthsAre = [&](std::multiset<std::int32_t> expected) {
-    return WaitUntil([&] { return watch.Depths(SmallTopic(service), "1") == expected; });
+  // The process's readers are announced in the order they change, so once the watch sees a reader made after a
+  // step, it has seen what the step did: a state that must stay as it was is then a finding, not a first look.
+  std::int32_t witnessDepth = 0;
+  const auto stepSeen = [&] {
+    witness.list.Unsubscribe();
+    ++witnessDepth;
+    EXPECT_TRUE(witness.list.Subscribe(static_cast<std::size_t>(witnessDepth)).HasValue());
+    return WaitUntil([&] {
+      return watch.Depths(Topic(service, comtest::kListEventId), "1") == std::multiset<std::int32_t>{witnessDepth};
+    });
   };
   struct Step {
     const char* what;
@@ -101,7 +113,8 @@ TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn
 
     step.act();
 
-    EXPECT_TRUE(depthsAre(step.depths)) << ::testing::PrintToString(watch.Depths(SmallTopic(service), "1"));
+    ASSERT_TRUE(stepSeen()) << "the watch never saw the witness's reader";
+    EXPECT_EQ(watch.Depths(SmallTopic(service), "1"), step.depths);
   }
 }
 
