@@ -1,6 +1,7 @@
 // Subscriptions of one process to one event over the "dds" binding that ask
-// for different depths: each gets a DDS reader at least as deep as it asks,
-// as other participants see it, and every sample its depth allows.
+// for different depths: each gets a DDS reader at least as deep as it asks
+// when it subscribes (subscribing again keeps that reader), as other
+// participants see it, and every sample its depth allows.
 #include <dds/dds.h>
 
 #include <cstdint>
@@ -102,6 +103,7 @@ TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn
   };
   const std::vector<Step> steps = {
       {"first asks 1", [&] { EXPECT_TRUE(first.small.Subscribe(1).HasValue()); }, {1}},
+      {"first asks 8 again: it keeps its reader", [&] { EXPECT_TRUE(first.small.Subscribe(8).HasValue()); }, {1}},
       {"a later one asks 8: a reader of its own", [&] { EXPECT_TRUE(deeper.small.Subscribe(8).HasValue()); }, {1, 8}},
       {"one asking 4 shares the reader of 8", [&] { EXPECT_TRUE(between.small.Subscribe(4).HasValue()); }, {1, 8}},
       {"the reader of 8 stays while one of its subscriptions does", [&] { deeper.small.Unsubscribe(); }, {1, 8}},
