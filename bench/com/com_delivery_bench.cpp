@@ -104,22 +104,44 @@ struct Setup {
   std::vector<std::unique_ptr<Subscriber<Record>>> consumers;
 };
 
+// Waits, spinning, until `taken` has reached `expected`: all that was sent so
+// far has been taken.
+void AwaitTaken(const std::atomic<std::int64_t>& taken, std::int64_t expected) {
+  while (taken.load(std::memory_order_acquire) < expected) {
+    std::this_thread::yield();
+  }
+}
+
+// Sends one record per iteration to state.range(0) subscriptions with receive
+// handlers and waits until every handler has taken it. The iteration's time is
+// all of that, or with `sendOnly` (manual time) Allocate and Send alone.
 template <typename Record>
-void SendToReceiveHandler(benchmark::State& state) {
+void SendAndAwaitHandlers(benchmark::State& state, bool sendOnly) {
   const std::int64_t subscribers = state.range(0);
   std::atomic<std::int64_t> taken{0};
   Setup<Record> setup(subscribers, &taken);
 
   std::int64_t expected = 0;
   for (auto _ : state) {
-    setup.event.Send(setup.event.Allocate());
-    expected += subscribers;
-    while (taken.load(std::memory_order_acquire) < expected) {
-      std::this_thread::yield();
+    if (sendOnly) {
+      const auto start = std::chrono::steady_clock::now();
+      setup.event.Send(setup.event.Allocate());
+      const auto end = std::chrono::steady_clock::now();
+      state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    } else {
+      setup.event.Send(setup.event.Allocate());
     }
+    expected += subscribers;
+    AwaitTaken(taken, expected);
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["record_bytes"] = sizeof(Record);
+}
+
+// The time from Send until every receive handler has taken the sample.
+template <typename Record>
+void SendToReceiveHandler(benchmark::State& state) {
+  SendAndAwaitHandlers<Record>(state, false);
 }
 
 // The anchor: one thread hands a freshly made record to another that waits on
@@ -156,9 +178,7 @@ void RawConditionVariableHandOff(benchmark::State& state) {
     }
     wake.notify_one();
     ++expected;
-    while (taken.load(std::memory_order_acquire) < expected) {
-      std::this_thread::yield();
-    }
+    AwaitTaken(taken, expected);
   }
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -173,26 +193,9 @@ void RawConditionVariableHandOff(benchmark::State& state) {
 // The sender's time in Allocate and Send when every subscription has a
 // receive handler, as the application's do; the handlers run between the
 // timed sends.
-
 template <typename Record>
 void SenderCostWithHandlers(benchmark::State& state) {
-  const std::int64_t subscribers = state.range(0);
-  std::atomic<std::int64_t> taken{0};
-  Setup<Record> setup(subscribers, &taken);
-
-  std::int64_t expected = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    setup.event.Send(setup.event.Allocate());
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    expected += subscribers;
-    while (taken.load(std::memory_order_acquire) < expected) {
-      std::this_thread::yield();
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["record_bytes"] = sizeof(Record);
+  SendAndAwaitHandlers<Record>(state, true);
 }
 
 template <typename Record>

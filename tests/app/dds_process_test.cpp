@@ -163,12 +163,17 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
 
 TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
   // The peer may send samples of 2 MB; dpc_sm keeps the default limit of 1 MiB.
+  constexpr long kOversizeBytes = 2000000;
   const auto peerDeployment = Dir() / "peer_deployment.json";
   WriteDeployment(peerDeployment,
                   "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + ", \"maxSampleSize\": 268435456}}");
   auto& sm = StartInDirectory("dpc_sm", {DPC_SM_PATH});
-  auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", "2000000"},
-                                            peerDeployment));
+  // No drop comes before the peer starts: the log limiter's windows are counted from here.
+  const auto peerStarted = std::chrono::steady_clock::now();
+  auto& peer =
+      Start("peer",
+            WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", std::to_string(kOversizeBytes)},
+                           peerDeployment));
   // The peer sends nothing else while it sends an over-size sample, which takes seconds under a sanitizer.
   ASSERT_TRUE(test_support::WaitUntil(
       [&] { return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty(); },
@@ -196,16 +201,20 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
       << "an over-size sample reached the application";
   EXPECT_GT(before, 0);
   EXPECT_GT(after, 0);
-  // Dropped on receipt, they cost next to nothing (a few MB of a sanitizer's shadow memory at most); storing them
-  // would take 16 MB (wire forms and records). Under ThreadSanitizer the process's memory keeps growing by tens of
-  // megabytes for seconds after its start, whatever it receives: no bound to check there.
-#if !defined(__SANITIZE_THREAD__)
-  EXPECT_LT(after - before, 8L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
+  // Dropped on receipt, they cost next to nothing: the process grows by less than one of them. Measured: some
+  // 40 kB, against some 13 MB when dpc_sm accepts and stores them. Checked in the normal build only: under a
+  // sanitizer the resident size grows with every allocation made meanwhile, kept or freed (AddressSanitizer holds
+  // freed blocks in a quarantine of up to 256 MB, ThreadSanitizer's memory grows by tens of megabytes for seconds
+  // after the start), so there it says how long the test took, not what dpc_sm keeps.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT((after - before) * 1024, kOversizeBytes) << "VmRSS " << before << " kB before, " << after << " kB after";
 #endif
-  // Cyclone reports the drops; the log summarises them.
+  // Cyclone reports each drop; the log limiter lets one line of a kind pass per 10 s window, so the drops of the
+  // time since the peer started make at most one line and one more per 10 s passed (without it, one line each).
   const std::string log = sm.Output() + sm.Errors();
+  const auto windowsPassed = (std::chrono::steady_clock::now() - peerStarted) / std::chrono::seconds(10);
   EXPECT_GE(CountOf(log, "oversize"), 1U) << log;
-  EXPECT_LE(CountOf(log, "oversize"), 3U) << log;
+  EXPECT_LE(CountOf(log, "oversize"), 1U + static_cast<std::size_t>(windowsPassed)) << log;
 }
 
 TEST_F(DdsProcessTest, TheHighestDomainIdWorksWithoutPortErrors) {

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +159,7 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
                std::count(csv.begin(), csv.end(), '\n') >= 20;
       },
       std::chrono::milliseconds(20000));
+  const std::time_t seenAt = std::time(nullptr);  // the file exists: its name was chosen before now
   const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
   ASSERT_TRUE(running) << ReadFile(dir + "/console.txt") << ReadFile(dir + "/stderr.txt");
@@ -181,22 +184,42 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
   named.tm_year -= 1900;
   named.tm_mon -= 1;
   named.tm_isdst = -1;
-  EXPECT_LE(std::abs(std::difftime(std::mktime(&named), startedAt)), 5.0) << files[0];
+  const std::time_t namedAt = std::mktime(&named);
+  EXPECT_GE(namedAt, startedAt) << files[0];
+  EXPECT_LE(namedAt, seenAt) << files[0];
   const std::string csv = ReadFile(dir + "/" + files[0]);
   ExpectOnlyDataLogLines(csv);
   EXPECT_GE(CountLines(csv), 20);
 }
 
-// Run until the data-log files in `dir` are `files` and hold at least `lines` lines each.
-bool RunsUntilEachCsvHolds(const std::string& dir, std::size_t files, int lines) {
+// The data-log files in `dir` but those named in `others`.
+std::vector<std::string> CsvFilesIn(const std::string& dir, const std::set<std::string>& others) {
+  std::vector<std::string> found = CsvFilesIn(dir);
+  found.erase(std::remove_if(found.begin(), found.end(), [&](const std::string& name) { return others.count(name); }),
+              found.end());
+  return found;
+}
+
+// Run until the data-log files in `dir` (but `others`) are `files` and hold at least `lines` lines each.
+bool RunsUntilEachCsvHolds(const std::string& dir, std::size_t files, int lines,
+                           const std::set<std::string>& others = {}) {
   return test_support::WaitUntil(
       [&] {
-        const auto found = CsvFilesIn(dir);
+        const auto found = CsvFilesIn(dir, others);
         return found.size() == files && std::all_of(found.begin(), found.end(), [&](const std::string& name) {
                  return CountLines(ReadFile(dir + "/" + name)) >= lines;
                });
       },
       std::chrono::milliseconds(20000));
+}
+
+// The data log's dated name for the second `when`, as README "Data log" gives it: local time, no leading zeros.
+std::string DatedCsvName(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return "SMLogFile_" + std::to_string(local.tm_year + 1900) + "_" + std::to_string(local.tm_mon + 1) + "_" +
+         std::to_string(local.tm_mday) + "_" + std::to_string(local.tm_hour) + "_" + std::to_string(local.tm_min) +
+         "_" + std::to_string(local.tm_sec) + ".csv";
 }
 
 TEST_F(ProcessTest, StartedWithAStandardDescriptorClosedTheCsvHoldsOnlyItsOwnLines) {
@@ -226,28 +249,55 @@ TEST_F(ProcessTest, StartedWithAStandardDescriptorClosedTheCsvHoldsOnlyItsOwnLin
   }
 }
 
-TEST_F(ProcessTest, TwoStartsInOneDirectoryWithinOneSecondWriteTwoWholeFiles) {
+// Two starts whose dated names are taken already, as by a start in the same
+// second: each writes the next free numbered name, whole, and leaves the files
+// it did not create alone. The dated names of every second from before the
+// starts to long after them are taken first, so the programs meet taken names
+// whenever they start; started within one second they take "_2" and "_3".
+TEST_F(ProcessTest, TwoStartsWhoseDatedNameIsTakenWriteTheNextFreeNamesWholeAndLeaveTheOthersAlone) {
   const std::string dir = (Dir() / "run").string();
   ASSERT_TRUE(std::filesystem::create_directory(dir));
+  constexpr int kTakenSeconds = 120;  // far longer than the starts take
+  const std::string takenText = "not dpc_sm's\n";
+  std::set<std::string> taken;
+  const std::time_t from = std::time(nullptr);
+  for (int second = 0; second <= kTakenSeconds; ++second) {
+    const std::string name = DatedCsvName(from + second);
+    std::ofstream(dir + "/" + name) << takenText;
+    taken.insert(name);
+  }
 
   test_support::ChildProcess& first = StartProgram("first", dir);
   test_support::ChildProcess& second = StartProgram("second", dir);
-  const bool running = RunsUntilEachCsvHolds(dir, 2U, 30);
+  const bool running = RunsUntilEachCsvHolds(dir, 2U, 30, taken);
   const int firstStatus = first.Stop(SIGTERM, std::chrono::milliseconds(10000));
   const int secondStatus = second.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
-  ASSERT_TRUE(running);
+  ASSERT_TRUE(running) << ::testing::PrintToString(CsvFilesIn(dir, taken));
   EXPECT_TRUE(WIFSIGNALED(firstStatus) && WIFSIGNALED(secondStatus));
-  const auto files = CsvFilesIn(dir);
+  const auto files = CsvFilesIn(dir, taken);
   ASSERT_EQ(files.size(), 2U);
+  // The numbered names taken per dated name: "_2", or "_2" and "_3".
+  std::map<std::string, std::set<std::string>> numbers;
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
-    // The dated name, or, taken by the other start, the same with "_2" before ".csv".
-    EXPECT_TRUE(IsDatedCsvName(name) || (name.size() > 6 && name.compare(name.size() - 6, 6, "_2.csv") == 0 &&
-                                         IsDatedCsvName(name.substr(0, name.size() - 6) + ".csv")));
+    const auto cut = name.rfind('_');
+    ASSERT_NE(cut, std::string::npos);
+    const std::string dated = name.substr(0, cut) + ".csv";
+    EXPECT_EQ(taken.count(dated), 1U) << "not a taken dated name with a number";
+    numbers[dated].insert(name.substr(cut));
     const std::string csv = ReadFile(dir + "/" + name);
     ExpectOnlyDataLogLines(csv);
     EXPECT_GE(CountLines(csv), 30);
+  }
+  for (const auto& [dated, suffixes] : numbers) {
+    SCOPED_TRACE(dated);
+    const std::set<std::string> expected =
+        suffixes.size() == 1U ? std::set<std::string>{"_2.csv"} : std::set<std::string>{"_2.csv", "_3.csv"};
+    EXPECT_EQ(suffixes, expected);
+  }
+  for (const std::string& name : taken) {
+    ASSERT_EQ(ReadFile(dir + "/" + name), takenText) << name << " was written";
   }
 }
 

@@ -3,17 +3,26 @@
 // other users' calls go on, and concurrent first uses start it once. Run with
 // ARA_COM_CONFIG naming the file that CMakeLists.txt writes ("/test/SlowStart"
 // instance 1 on "slow", instance 2 on "quick").
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "com_test_support.h"
+#include "test_support/files.h"
 
 namespace {
 
@@ -25,12 +34,27 @@ using ara::core::InstanceSpecifier;
 
 const ara::com::ServiceIdentifierType kSlowStart("/test/SlowStart");
 
+pid_t ThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// The futex word that thread `tid` of this process sleeps on, as the kernel
+// shows it; nothing while it runs or waits in any other way.
+std::optional<std::uintptr_t> FutexWaitedOn(pid_t tid) {
+  std::istringstream call(test_support::ReadFile("/proc/self/task/" + std::to_string(tid) + "/syscall"));
+  long number = -1;
+  std::string word;
+  if (!(call >> number >> word) || number != SYS_futex) {
+    return std::nullopt;
+  }
+  return static_cast<std::uintptr_t>(std::stoull(word, nullptr, 16));
+}
+
 // An in-process binding whose Start waits until the test opens the gate.
 class GatedStartBinding final : public comtest::InProcessDelegate {
  public:
   ara::core::Result<void> Start(const ara::com::runtime::BindingSettings&) override {
     std::unique_lock<std::mutex> lock(mutex_);
     ++starts_;
+    starter_ = ThreadId();
     changed_.notify_all();
     changed_.wait(lock, [this] { return open_; });
     return {};
@@ -45,11 +69,22 @@ class GatedStartBinding final : public comtest::InProcessDelegate {
     std::lock_guard<std::mutex> lock(mutex_);
     return starts_;
   }
+  // The thread that called Start last.
+  pid_t Starter() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return starter_;
+  }
+  // Whether `address` lies in this object, e.g. the gate's own lock.
+  bool Holds(std::uintptr_t address) const {
+    const auto self = reinterpret_cast<std::uintptr_t>(this);
+    return address >= self && address < self + sizeof(*this);
+  }
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   int starts_ = 0;
+  pid_t starter_ = 0;
   bool open_ = false;
 };
 
@@ -63,18 +98,27 @@ struct Users {
       thread.join();
     }
   }
-  // Runs `use` on a thread of its own; counts the calls made and finished.
+  // Runs `use` on a thread of its own; keeps the threads' ids and counts the
+  // calls finished.
   void Run(std::function<void()> use) {
     threads.emplace_back([this, use = std::move(use)] {
-      ++called;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ids.push_back(ThreadId());
+      }
       use();
       ++finished;
     });
   }
+  std::vector<pid_t> Ids() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return ids;
+  }
 
   std::shared_ptr<GatedStartBinding> binding;
   std::vector<std::thread> threads;
-  std::atomic<int> called{0};
+  mutable std::mutex mutex;
+  std::vector<pid_t> ids;
   std::atomic<int> finished{0};
 };
 
@@ -133,8 +177,24 @@ TEST(BindingStart, ConcurrentFirstUsesOfOneBindingStartItOnceAndWaitForThatStart
     for (int i = 0; i < kUsers; ++i) {
       users.Run([] { MakeSkeleton(kSlowStart, "1"); });
     }
-    ASSERT_TRUE(
-        comtest::WaitUntil([&] { return slow->Starts() == 1 && users.called.load() == kUsers; }, comtest::kDeadline));
+    // One user is in Start; the others sleep on one lock that is not the gate's: the runtime's wait for the start,
+    // where a user that did not wait would have gone on.
+    const auto othersWaitOnOneLock = [&] {
+      const auto ids = users.Ids();
+      std::set<std::uintptr_t> words;
+      for (const pid_t id : ids) {
+        if (id == slow->Starter()) {
+          continue;
+        }
+        const auto word = FutexWaitedOn(id);
+        if (!word) {
+          return false;
+        }
+        words.insert(*word);
+      }
+      return ids.size() == static_cast<std::size_t>(kUsers) && words.size() == 1U && !slow->Holds(*words.begin());
+    };
+    ASSERT_TRUE(comtest::WaitUntil([&] { return slow->Starts() == 1 && othersWaitOnOneLock(); }, comtest::kDeadline));
 
     EXPECT_EQ(users.finished.load(), 0) << "a user went on before the start ended";
     slow->Open();

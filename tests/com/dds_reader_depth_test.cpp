@@ -1,6 +1,7 @@
 // Subscriptions of one process to one event over the "dds" binding that ask
-// for different depths: each gets a DDS reader at least as deep as it asks,
-// as other participants see it, and every sample its depth allows.
+// for different depths: each gets a DDS reader at least as deep as it asks
+// when it subscribes (subscribing again keeps that reader), as other
+// participants see it, and every sample its depth allows.
 #include <dds/dds.h>
 
 #include <cstdint>
@@ -68,8 +69,11 @@ class ReaderWatch {
   dds_entity_t reader_;
 };
 
+std::string Topic(const ara::com::ServiceIdentifierType& service, ara::com::runtime::EntityId event) {
+  return std::string(service.toString()) + "/" + std::to_string(event);
+}
 std::string SmallTopic(const ara::com::ServiceIdentifierType& service) {
-  return std::string(service.toString()) + "/" + std::to_string(comtest::kSmallEventId);
+  return Topic(service, comtest::kSmallEventId);
 }
 
 TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn) {
@@ -78,10 +82,19 @@ TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn
   Consumer first(service, "1");
   Consumer deeper(service, "1");
   Consumer between(service, "1");
+  Consumer witness(service, "1");
   const ReaderWatch watch;
   ASSERT_TRUE(watch.Ready());
-  const auto depthsAre = [&](std::multiset<std::int32_t> expected) {
-    return WaitUntil([&] { return watch.Depths(SmallTopic(service), "1") == expected; });
+  // The process's readers are announced in the order they change, so once the watch sees a reader made after a
+  // step, it has seen what the step did: a state that must stay as it was is then a finding, not a first look.
+  std::int32_t witnessDepth = 0;
+  const auto stepSeen = [&] {
+    witness.list.Unsubscribe();
+    ++witnessDepth;
+    EXPECT_TRUE(witness.list.Subscribe(static_cast<std::size_t>(witnessDepth)).HasValue());
+    return WaitUntil([&] {
+      return watch.Depths(Topic(service, comtest::kListEventId), "1") == std::multiset<std::int32_t>{witnessDepth};
+    });
   };
   struct Step {
     const char* what;
@@ -90,6 +103,7 @@ TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn
   };
   const std::vector<Step> steps = {
       {"first asks 1", [&] { EXPECT_TRUE(first.small.Subscribe(1).HasValue()); }, {1}},
+      {"first asks 8 again: it keeps its reader", [&] { EXPECT_TRUE(first.small.Subscribe(8).HasValue()); }, {1}},
       {"a later one asks 8: a reader of its own", [&] { EXPECT_TRUE(deeper.small.Subscribe(8).HasValue()); }, {1, 8}},
       {"one asking 4 shares the reader of 8", [&] { EXPECT_TRUE(between.small.Subscribe(4).HasValue()); }, {1, 8}},
       {"the reader of 8 stays while one of its subscriptions does", [&] { deeper.small.Unsubscribe(); }, {1, 8}},
@@ -101,7 +115,8 @@ TEST(DdsReaderDepth, ASubscriptionSharesAReaderAsDeepAsItAsksElseGetsOneOfItsOwn
 
     step.act();
 
-    EXPECT_TRUE(depthsAre(step.depths)) << ::testing::PrintToString(watch.Depths(SmallTopic(service), "1"));
+    ASSERT_TRUE(stepSeen()) << "the watch never saw the witness's reader";
+    EXPECT_EQ(watch.Depths(SmallTopic(service), "1"), step.depths);
   }
 }
 

@@ -327,6 +327,25 @@ TYPED_TEST_P(EventContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder) {
   }
 }
 
+TYPED_TEST_P(EventContract, SubscribingAgainChangesHowManySamplesAreKeptAndKeepsThoseKept) {
+  Provider provider(this->service_, "1");
+  Consumer sut(this->service_, "1");
+  ASSERT_TRUE(sut.small.Subscribe(2).HasValue());
+  for (int i = 0; i < 3; ++i) {
+    provider.Send(i);  // 1 and 2 are kept
+  }
+
+  ASSERT_TRUE(sut.small.Subscribe(5).HasValue());
+  for (int i = 3; i < 6; ++i) {
+    provider.Send(i);
+  }
+  ASSERT_TRUE(sut.small.Subscribe(3).HasValue());
+  sut.TakeAll();
+
+  EXPECT_TRUE(sut.small.IsSubscribed());
+  EXPECT_THAT(sut.Received(), ElementsAre(3, 4, 5)) << "kept 1 to 5 under the count of 5, then the newest 3";
+}
+
 TYPED_TEST_P(EventContract, GetNewSamplesHandsAtMostTheAskedNumber) {
   Provider provider(this->service_, "1");
   Consumer sut(this->service_, "1");
@@ -697,6 +716,7 @@ REGISTER_TYPED_TEST_SUITE_P(DiscoveryContract, FindHandlerHasRunBeforeStartFindS
                             StartFindServiceReturnsWhileItsOwnInstancesKeepChanging,
                             SearchWithoutConfiguredSpecifierAcceptsEveryInstance);
 REGISTER_TYPED_TEST_SUITE_P(EventContract, SubscriptionKeepsTheNewestSamplesInArrivalOrder,
+                            SubscribingAgainChangesHowManySamplesAreKeptAndKeepsThoseKept,
                             GetNewSamplesHandsAtMostTheAskedNumber, ReceiveHandlerGetsEverySampleInOrder,
                             SubscriptionSurvivesAProviderRestart, NoReceiveHandlerCallAfterUnsetReceiveHandlerReturned,
                             NoReceiveHandlerCallAfterTheProxyEventIsGone, ReceiveHandlerNeverRunsTwiceAtOnce,

@@ -1,17 +1,24 @@
 // Tests of GeneralWrapper and the fifteen ports on the platform's test
 // binding: creation and start-up order, a start-up that throws, wiring of
-// each port to its event, and the stop order.
+// each port to its event, the stop order, and a receive port that stops
+// itself when it is destroyed unstopped.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "SM_GeneralWrapper.h"
 #include "ara/com/com_error_domain.h"
+#include "ara/com/runtime/binding.h"
 #include "ara/com/testing/test_binding.h"
 #include "ara/log/logging.h"
 #include "wrapper_test_support.h"
@@ -103,6 +110,176 @@ TEST_F(GeneralWrapperTest, DestructorStopsTheReceivePortsInPortTableOrder) {
   }
   EXPECT_THAT(wrapper_test::Summaries(capture.Sink()), ElementsAreArray(expected));
   EXPECT_EQ(platform.CountCalls("StopFindService"), kReceivePorts.size());
+}
+
+// What destroying a proxy of DPCService calls.
+std::vector<std::string> ProxyDestructionCalls() {
+  ara::com::testing::TestBinding platform;
+  auto proxy = std::make_unique<tavrin::ap::sample::proxy::DPCServiceProxy>(
+      ara::com::HandleType(tavrin::ap::sample::DPCService::ServiceIdentifier, ara::com::InstanceIdentifier("1")));
+  platform.ClearCalls();
+  proxy.reset();
+  return platform.Calls();
+}
+
+// A receive port destroyed without Destroy, as the ports started already are
+// when GeneralWrapper's constructor throws, does what Destroy would have done,
+// once; a port never started or stopped already does nothing more. One
+// binding per case, so that instances reported in one stay out of the others.
+TEST(ReceivePortDestructionTest, DestroysAPortStillSearchingOrSubscribedAndNothingElse) {
+  const std::string& port = kReceivePorts[1];
+  const std::string event = "55898";  // VED4DPCEvent
+  const std::vector<std::string> destroyRecords = {"info|Destroy|Destroying Proxy for: " + port,
+                                                   "info|Destroy|Destroyed Proxy for: " + port};
+  struct Case {
+    const char* name;
+    bool offered;  // instance "1" is there when the search starts: the port binds
+    bool init;
+    bool destroy;  // the owner calls Destroy before destroying it
+    std::vector<std::string> calls;
+    std::vector<std::string> records;
+  };
+  const std::vector<Case> cases = {
+      {"never started", false, false, false, {}, {}},
+      {"searching", false, true, false, {"StopFindService"}, destroyRecords},
+      {"subscribed",
+       true,
+       true,
+       false,
+       {"IsSubscribed(" + event + ")", "UnsetReceiveHandler(" + event + ")", "Unsubscribe(" + event + ")",
+        "StopFindService"},
+       destroyRecords},
+      {"stopped by its owner", true, true, true, {}, {}},
+  };
+  const auto proxyGone = ProxyDestructionCalls();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ara::com::testing::TestBinding platform;
+    ara::log::testing::ScopedLogCapture capture;
+    if (c.offered) {
+      platform.ReportInstances(tavrin::ap::sample::DPCService::ServiceIdentifier, {"1"});
+    }
+    auto sut = std::make_unique<SM_VED2SM_SubWrapper>(port, wrapper_test::TestLog(), "1", 10U);
+    if (c.init) {
+      sut->Init();
+    }
+    if (c.offered) {
+      ASSERT_TRUE(platform.WaitForCall("Subscribe(" + event + ", 10)"));
+    }
+    if (c.destroy) {
+      sut->Destroy();
+    }
+    platform.ClearCalls();
+    capture.Sink().Clear();
+
+    sut.reset();
+
+    // A bound port's proxy goes after the port's own calls.
+    std::vector<std::string> expected = c.calls;
+    if (c.offered) {
+      expected.insert(expected.end(), proxyGone.begin(), proxyGone.end());
+    }
+    EXPECT_THAT(platform.Calls(), ElementsAreArray(expected));
+    EXPECT_THAT(wrapper_test::Summaries(capture.Sink()), ElementsAreArray(c.records));
+  }
+}
+
+// Counts every platform call made while it is installed.
+class CallCounter final : public ara::com::runtime::CallObserver {
+ public:
+  void OnCall(const std::string& call) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++counts_[call];
+  }
+  int Count(const std::string& call) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = counts_.find(call);
+    return found == counts_.end() ? 0 : found->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, int> counts_;
+};
+
+// Offers and withdraws instance "1" without pause, sending a VED4DPC sample
+// with velocity 1 while it is offered, on a thread of its own until destroyed.
+class OfferChurn {
+ public:
+  OfferChurn()
+      : thread_([this] {
+          tavrin::ap::sample::skeleton::DPCServiceSkeleton skeleton(ara::com::InstanceIdentifier("1"),
+                                                                    ara::com::MethodCallProcessingMode::kEvent);
+          dpc::VED4DPC sample;
+          sample.LongitudinalVelocity = 1.0F;
+          while (running_) {
+            skeleton.OfferService();
+            skeleton.VED4DPCEvent.Send(sample);
+            skeleton.StopOfferService();
+            ++rounds_;
+          }
+        }) {}
+  ~OfferChurn() {
+    running_ = false;
+    thread_.join();
+  }
+  OfferChurn(const OfferChurn&) = delete;
+  OfferChurn& operator=(const OfferChurn&) = delete;
+
+  // Offers withdrawn so far.
+  int Rounds() const { return rounds_.load(); }
+
+ private:
+  std::atomic<bool> running_{true};
+  std::atomic<int> rounds_{0};
+  std::thread thread_;  // last: starts once the flags exist
+};
+
+// Receive ports made and destroyed, without Destroy, while their instance is
+// offered and withdrawn without pause: every port stops its search and
+// subscription before any part of it goes, so no report or sample reaches a
+// destroyed port (the sanitizer builds see one that does) and no search
+// outlives its port. Each port goes once its instance has changed since its
+// search started, half of them only once they have also received a sample.
+// On the in-process binding, which leaves the call observer to the test.
+TEST(ReceivePortDestructionTest, PortsDestroyedWhileTheirSearchesReportStopThemBeforeTheyGo) {
+  constexpr int kPorts = 100;
+  const std::string event = "55898";            // VED4DPCEvent
+  ara::log::testing::ScopedLogCapture capture;  // keeps the ports' records off the console
+  auto counter = std::make_shared<CallCounter>();
+  ara::com::runtime::SetCallObserver(counter);
+  int changedMeanwhile = 0;
+  int received = 0;
+  {
+    OfferChurn churn;
+    for (int i = 0; i < kPorts; ++i) {
+      auto port = std::make_unique<SM_VED2SM_SubWrapper>(kReceivePorts[1], wrapper_test::TestLog(), "1", 10U);
+      port->Init();
+      // Witnesses that the port lived while its search was told of changes, and that it was in use.
+      const int roundsSinceInit = churn.Rounds();
+      changedMeanwhile += wrapper_test::WaitUntil([&] { return churn.Rounds() > roundsSinceInit; }) ? 1 : 0;
+      if (i % 2 == 0) {
+        received += wrapper_test::WaitUntil([&] {
+          dpc::VED4DPC data;
+          port->s.GetData(data);
+          return data.LongitudinalVelocity == 1.0F;
+        })
+                        ? 1
+                        : 0;
+      }
+      port.reset();
+    }
+  }
+  ara::com::runtime::SetCallObserver(nullptr);
+
+  EXPECT_EQ(changedMeanwhile, kPorts) << "ports whose instance never changed while they lived";
+  EXPECT_EQ(received, kPorts / 2) << "ports that never received a sample";
+  EXPECT_EQ(counter->Count("StartFindService(" + kService + ", " + kReceivePorts[1] + ")"), kPorts);
+  EXPECT_EQ(counter->Count("StopFindService"), kPorts);
+  const int subscribed = counter->Count("Subscribe(" + event + ", 10)");
+  EXPECT_GE(subscribed, kPorts / 2);
+  // Each subscribed port unsubscribes, and then its proxy's destructor does once more.
+  EXPECT_EQ(counter->Count("Unsubscribe(" + event + ")"), subscribed + counter->Count("~ProxyAdapter"));
 }
 
 TEST_F(GeneralWrapperTest, EachReceivePortDeliversTheLatestMessageOfItsOwnEvent) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -51,8 +50,9 @@ class RecordingSink final : public SubDataWrapper<dpc::VED4DPC> {
 
 // Journal of the receive-handler calls: "call" at each call's look-up of the
 // event, then one entry per sample handed over. Holds the hand-over of a
-// sample with velocity 0 until Open (or 5 s), so that what is sent meanwhile
-// is pending together at the next call.
+// sample with velocity 0 until Open, so that what is sent meanwhile is
+// pending together at the next call; whoever holds it opens it before the
+// subscriber is destroyed, whatever the test's outcome.
 class ReceiveJournal final : public SubDataWrapper<dpc::VED4DPC> {
  public:
   void Process(ara::com::SamplePtr<const dpc::VED4DPC>* ptr) override {
@@ -61,7 +61,7 @@ class ReceiveJournal final : public SubDataWrapper<dpc::VED4DPC> {
     entries_.push_back(sample != nullptr ? std::to_string(static_cast<int>(sample->LongitudinalVelocity)) : "empty");
     if (sample != nullptr && sample->LongitudinalVelocity == 0.0F) {
       held_ = true;
-      opened_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+      opened_.wait(lock, [this] { return open_; });
     }
   }
   void NoteCall() {
@@ -105,6 +105,8 @@ class TestSubscriber final : public SubWrapper<DPCServiceProxy, VedEvent, dpc::V
   TestSubscriber(SubDataWrapper<dpc::VED4DPC>& sink, ara::log::Logger& log, uint32_t maxSampleCount = 10U,
                  std::function<void()> onGetEvent = nullptr)
       : SubWrapper(sink, kPort, log, "1", maxSampleCount), onGetEvent_(std::move(onGetEvent)) {}
+  // As every subscriber's most derived class does.
+  ~TestSubscriber() override { DestroyUnlessDone(); }
 
   // The receive handler's work, for a call that the platform would not make.
   using SubWrapper::Callback;
@@ -263,7 +265,11 @@ class SubWrapperReceiveTest : public SubWrapperTest {
     ASSERT_TRUE(sut.IsBound());
     journal.Clear();  // the binding's own look-ups
   }
-  void TearDown() override { sut.Destroy(); }
+  // A held hand-over ends first: Destroy waits for the receive handler.
+  void TearDown() override {
+    journal.Open();
+    sut.Destroy();
+  }
 
   void Send(float velocity) {
     dpc::VED4DPC sample;

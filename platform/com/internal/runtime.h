@@ -109,6 +109,11 @@ void NoteCall(MakeText&& makeText) {
   }
 }
 
+// Logs a call on the event `id` as "<operation>(<id>)".
+inline void NoteEventCall(const char* operation, runtime::EntityId id) {
+  NoteCall([&] { return std::string(operation) + "(" + std::to_string(id) + ")"; });
+}
+
 }  // namespace internal
 }  // namespace com
 }  // namespace ara

@@ -13,15 +13,8 @@ namespace com {
 namespace runtime {
 
 using internal::NoteCall;
+using internal::NoteEventCall;
 using internal::Runtime;
-
-namespace {
-
-std::string EventCall(const char* operation, EntityId id) {
-  return std::string(operation) + "(" + std::to_string(id) + ")";
-}
-
-}  // namespace
 
 ProxyAdapter::ProxyAdapter(const ServiceIdentifierType& serviceIdentifier, const HandleType& handle)
     : serviceIdentifier_(serviceIdentifier) {
@@ -58,11 +51,11 @@ ProxyEventBase::ProxyEventBase(ProxyCommunication& proxy, EntityId entityId, con
     : entityId_(entityId),
       binding_(proxy.Binding()),
       receiver_(std::make_shared<internal::EventReceiver>(Runtime::Instance().ReceiveThreads(), payloadType)) {
-  NoteCall([this] { return EventCall("ProxyEvent", entityId_); });
+  NoteEventCall("ProxyEvent", entityId_);
 }
 
 ProxyEventBase::~ProxyEventBase() {
-  NoteCall([this] { return EventCall("~ProxyEvent", entityId_); });
+  NoteEventCall("~ProxyEvent", entityId_);
   {
     std::lock_guard<std::mutex> lock(subscriptionMutex_);
     if (receiver_->Stop()) {
@@ -73,12 +66,12 @@ ProxyEventBase::~ProxyEventBase() {
 }
 
 void ProxyEventBase::SetReceiveHandler(EventReceiveHandler handler) {
-  NoteCall([this] { return EventCall("SetReceiveHandler", entityId_); });
+  NoteEventCall("SetReceiveHandler", entityId_);
   receiver_->SetHandler(std::move(handler));
 }
 
 void ProxyEventBase::UnsetReceiveHandler() {
-  NoteCall([this] { return EventCall("UnsetReceiveHandler", entityId_); });
+  NoteEventCall("UnsetReceiveHandler", entityId_);
   receiver_->UnsetHandler();
 }
 
@@ -99,7 +92,7 @@ ara::core::Result<void> ProxyEventBase::Subscribe(std::size_t maxSampleCount) {
 }
 
 void ProxyEventBase::Unsubscribe() {
-  NoteCall([this] { return EventCall("Unsubscribe", entityId_); });
+  NoteEventCall("Unsubscribe", entityId_);
   std::lock_guard<std::mutex> lock(subscriptionMutex_);
   if (receiver_->Stop()) {
     binding_->Unsubscribe(entityId_, *receiver_);
@@ -107,7 +100,7 @@ void ProxyEventBase::Unsubscribe() {
 }
 
 bool ProxyEventBase::IsSubscribed() const {
-  NoteCall([this] { return EventCall("IsSubscribed", entityId_); });
+  NoteEventCall("IsSubscribed", entityId_);
   return receiver_->Subscribed();
 }
 

@@ -15,6 +15,7 @@ namespace runtime {
 using internal::ComLogger;
 using internal::Executor;
 using internal::NoteCall;
+using internal::NoteEventCall;
 using internal::Runtime;
 
 namespace {
@@ -29,10 +30,6 @@ const char* ModeName(MethodCallProcessingMode mode) {
       return "kEventSingleThread";
   }
   return "unknown";
-}
-
-std::string EventCall(const char* operation, EntityId id) {
-  return std::string(operation) + "(" + std::to_string(id) + ")";
 }
 
 }  // namespace
@@ -93,24 +90,20 @@ SkeletonEventBase::SkeletonEventBase(SkeletonCommunication& skeleton, EntityId e
                                      const ServiceIdentifierType& /*serviceIdentifier*/,
                                      const InstanceIdentifier& /*instance*/, const PayloadType& payloadType)
     : entityId_(entityId), payloadType_(payloadType), binding_(skeleton.Binding()) {
-  NoteCall([this] { return EventCall("SkeletonEvent", entityId_); });
+  NoteEventCall("SkeletonEvent", entityId_);
 }
 
-SkeletonEventBase::~SkeletonEventBase() {
-  NoteCall([this] { return EventCall("~SkeletonEvent", entityId_); });
-}
+SkeletonEventBase::~SkeletonEventBase() { NoteEventCall("~SkeletonEvent", entityId_); }
 
 ara::core::Result<void, ara::core::ErrorCode> SkeletonEventBase::Initialize() {
-  NoteCall([this] { return EventCall("Initialize", entityId_); });
+  NoteEventCall("Initialize", entityId_);
   return binding_->InitializeEvent(entityId_, payloadType_);
 }
 
-void SkeletonEventBase::NoteAllocate() const {
-  NoteCall([this] { return EventCall("Allocate", entityId_); });
-}
+void SkeletonEventBase::NoteAllocate() const { NoteEventCall("Allocate", entityId_); }
 
 ara::core::Result<void> SkeletonEventBase::SendSample(Sample sample) {
-  NoteCall([this] { return EventCall("Send", entityId_); });
+  NoteEventCall("Send", entityId_);
   // The receive handlers of all subscribers of this sample are handed to the
   // platform threads at once, with one wake, not one per subscriber.
   Executor::Batch batch;

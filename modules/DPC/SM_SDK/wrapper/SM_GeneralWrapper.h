@@ -20,7 +20,9 @@
 
 // A receive port: a SubWrapper on the proxy event member `Event` that owns its
 // data wrapper as `s`. The base only stores the reference to `s`, which is
-// constructed after it; nothing can reach `s` before Init.
+// constructed after it; nothing can reach `s` before Init. The port class
+// derived from it ends the port's search and subscription in its destructor
+// (DestroyUnlessDone), before `s` goes.
 template <typename DataType, typename EventType, EventType tavrin::ap::sample::proxy::DPCServiceProxy::*Event,
           template <typename> class DataWrapper>
 class SM_SubPort : public SubWrapper<tavrin::ap::sample::proxy::DPCServiceProxy, EventType, DataType> {
@@ -57,11 +59,14 @@ class SM_SM2Decision_PubWrapper final : public PubWrapper<tavrin::ap::sample::sk
 };
 
 // The fourteen receive ports, in port-table order (SM_PortTable.h): the alias of the proxy event's type, then the
-// port class.
+// port class. Its destructor, the first to run, stops a port that is still searching or subscribed (its owner's
+// constructor threw before the port was stopped): no platform handler can then reach the port while it goes.
 #define SM_DECLARE_RECEIVE_PORT(PortClass, EventAlias, DataWrapper, Member, Path, Record, Event, Message)      \
   using EventAlias = sm_ports_detail::events::Event;                                                           \
   class PortClass final : public SM_SubPort<Record, EventAlias, &sm_ports_detail::Proxy::Event, DataWrapper> { \
+   public:                                                                                                     \
     using SM_SubPort::SM_SubPort;                                                                              \
+    ~PortClass() override { DestroyUnlessDone(); }                                                             \
   };
 SM_RECEIVE_PORTS(SM_DECLARE_RECEIVE_PORT)
 #undef SM_DECLARE_RECEIVE_PORT
@@ -73,7 +78,8 @@ SM_RECEIVE_PORTS(SM_DECLARE_RECEIVE_PORT)
 // first) before it starts any, so no platform handler can reach a data wrapper
 // before it exists; the ports log their records through `mainLog`, which must
 // outlive this object. Construct, use and destroy on one thread; throws what
-// a port's set-up throws (ara::com::ComException).
+// a port's set-up throws (ara::com::ComException), and then the receive ports
+// started already stop as they are destroyed.
 class GeneralWrapper {
  public:
   explicit GeneralWrapper(ara::log::Logger& mainLog);

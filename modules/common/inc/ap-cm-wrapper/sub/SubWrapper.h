@@ -20,9 +20,11 @@
 #include "ap-cm-wrapper/sub/SubDataWrapper.h"
 
 // The derived port class names the event (GetEvent) and owns the sink.
-// Calling order: construct; Init once; Destroy once; destroy. The owner calls
-// Destroy before destroying a subscriber on which Init ran: the destructor
-// neither stops the search nor unsubscribes. Not copyable, not movable.
+// Calling order: construct; Init once; Destroy; destroy. Destroy is called by
+// the owner, or else by the destruction: the most derived class calls
+// DestroyUnlessDone from its destructor, so that a subscriber destroyed with
+// its search running (its owner's constructor threw, say) stops it first. Not
+// copyable, not movable.
 template <typename ProxyType, typename EventType, typename DataType>
 class SubWrapper {
   // The event member, of the proxy in _proxy, that carries DataType. Called
@@ -60,12 +62,18 @@ class SubWrapper {
                ara::com::FindServiceHandle handle) { ServiceAvailabilityCallback(std::move(handles), handle); });
     ara::core::InstanceSpecifier specifier(_name);
     _serviceHandle = ProxyType::StartFindService(std::move(handler), std::move(specifier));
+    _searching = true;
     _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Searching for services...";
   }
 
   // Stops receiving (if subscribed) and ends the search. Main thread. The
-  // proxy, if any, stays until the subscriber is destroyed.
+  // proxy, if any, stays until the subscriber is destroyed. Once it has run,
+  // a later call does nothing.
   void Destroy() {
+    if (_destroyed) {
+      return;
+    }
+    _destroyed = true;
     _log.LogInfo(ara::log::SourceLocation::Current(__FILE__, __func__, __LINE__)) << "Destroying Proxy for: " << _name;
     const bool wasBound = UnsubscribeIfBound();
     ProxyType::StopFindService(_serviceHandle);
@@ -79,6 +87,24 @@ class SubWrapper {
   }
 
  protected:
+  // For the destructor of the most derived class: Destroy, unless it has run
+  // or there is nothing to stop (no search started, not bound). Called there
+  // because the handlers reach what goes before SubWrapper's own destructor
+  // runs: the sink, GetEvent's override and the object's virtual table.
+  void DestroyUnlessDone() {
+    if (_destroyed) {
+      return;
+    }
+    bool bound = false;
+    {
+      std::lock_guard<std::mutex> lock(_proxyMutex);
+      bound = _proxy != nullptr;
+    }
+    if (_searching || bound) {
+      Destroy();
+    }
+  }
+
   // The find-service handler: binds to the first handle whose identifier text
   // equals the configured one; once bound, every later report changes nothing.
   // Platform thread; one handle at a time under _proxyMutex.
@@ -126,6 +152,8 @@ class SubWrapper {
   uint32_t _maxSampleCount;
   std::string _serviceInstanceId;
   ara::com::FindServiceHandle _serviceHandle;
+  bool _searching = false;  // Init started the search
+  bool _destroyed = false;  // Destroy has run
   std::mutex _proxyMutex;
   SubDataWrapper<DataType>& _dataWrapper;
   ara::log::Logger& _log;

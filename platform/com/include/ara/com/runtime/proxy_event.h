@@ -43,8 +43,12 @@ class ProxyEventBase {
   // called from inside the handler it returns at once. Harmless without one.
   void UnsetReceiveHandler();
   // Starts receiving; the subscription keeps at most `maxSampleCount` samples
-  // not yet taken, dropping the oldest. Subscribing again changes the count.
-  // A count of 0 is refused with kMaxSamplesExceeded (nothing could be kept).
+  // not yet taken, dropping the oldest. Subscribing again while subscribed
+  // changes only that count (a smaller one drops the oldest kept at once): the
+  // binding keeps what it set up for the first Subscribe (the "dds" binding,
+  // the reader and its depth), so no sample is lost or doubled by a change of
+  // reader; Unsubscribe first for a reader of the new depth. A count of 0 is
+  // refused with kMaxSamplesExceeded (nothing could be kept).
   ara::core::Result<void> Subscribe(std::size_t maxSampleCount);
   // Stops receiving and drops the samples not yet taken. Harmless when not
   // subscribed.
