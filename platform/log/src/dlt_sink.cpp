@@ -2,8 +2,14 @@
 #include "internal/dlt_sink.h"
 
 #include <dlt/dlt.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -57,6 +63,97 @@ void CloseAtExit() {
   Library().closed = true;
 }
 
+// The library makes a FIFO of its own for the process when the application
+// registers, `<DLT_PIPE_DIR or /tmp>/dltpipes/dlt<pid>`, and removes it only in
+// its exit handler, which a process ended by a signal never runs. For the two
+// signals that stop a program from outside, a handler removes it and ends the
+// process by the same signal, as the default action would have.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
+// Set before the handler is installed and not changed while it is.
+struct FifoToRemove {
+  char path[PATH_MAX + 32];
+  pid_t owner;  // a child forked later inherits the handler, not the FIFO
+};
+FifoToRemove fifoToRemove;
+
+// Async-signal-safe calls only.
+void RemoveFifoAndStop(int signal) {
+  const int savedErrno = errno;
+  if (::getpid() == fifoToRemove.owner) {
+    ::unlink(fifoToRemove.path);
+  }
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  ::sigaction(signal, &defaults, nullptr);
+  // Blocked until the handler returns, then the default action ends the process.
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+// The library's FIFO of this process as an absolute path, or "" when it is not
+// where the library is known to put it (then nothing is removed).
+std::string LibraryFifo() {
+  const char* base = std::getenv("DLT_PIPE_DIR");  // the library's rule: set (even empty) or /tmp
+  const std::string directory = std::string(base != nullptr ? base : "/tmp") + "/dltpipes";
+  char resolved[PATH_MAX];
+  if (::realpath(directory.c_str(), resolved) == nullptr) {
+    return "";
+  }
+  const std::string path = std::string(resolved) + "/dlt" + std::to_string(::getpid());
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    return "";
+  }
+  return path;
+}
+
+bool HasDefaultAction(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
+bool HasOurHandler(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == RemoveFifoAndStop;
+}
+
+// Only where the action is the default: a signal ignored at start (a program
+// started in the background by a non-interactive shell ignores SIGINT) stays
+// ignored, and a handler of someone else's stays.
+void RemoveFifoOnStopSignals() {
+  const std::string path = LibraryFifo();
+  if (path.empty() || path.size() >= sizeof fifoToRemove.path) {
+    return;
+  }
+  std::memcpy(fifoToRemove.path, path.c_str(), path.size() + 1);
+  fifoToRemove.owner = ::getpid();
+  struct sigaction handler {};
+  handler.sa_handler = RemoveFifoAndStop;
+  sigemptyset(&handler.sa_mask);
+  for (const int signal : kStopSignals) {
+    sigaddset(&handler.sa_mask, signal);
+  }
+  for (const int signal : kStopSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && HasDefaultAction(current)) {
+      ::sigaction(signal, &handler, nullptr);
+    }
+  }
+}
+
+// Back to the default action once the library has removed the FIFO itself.
+void KeepFifoOnStopSignals() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  for (const int signal : kStopSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && HasOurHandler(current)) {
+      ::sigaction(signal, &defaults, nullptr);
+    }
+  }
+}
+
 class DltSink final : public LogSink {
  public:
   ~DltSink() override {
@@ -68,6 +165,7 @@ class DltSink final : public LogSink {
       dlt_unregister_context(context.second.get());
     }
     dlt_unregister_app();
+    KeepFifoOnStopSignals();
   }
 
   void Send(const LogRecord& record) override {
@@ -132,6 +230,7 @@ std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string
     error = "cannot register the exit handler of the DLT back end";
     return nullptr;
   }
+  RemoveFifoOnStopSignals();
   return std::make_unique<DltSink>();
 }
 
