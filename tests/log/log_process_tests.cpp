@@ -96,7 +96,7 @@ TEST(LogProcessTest, UnwritableDirectoryGivesAnErrorAndTheConsoleGoesOn) {
   log_test::ExpectThreadRecords(SplitLines(run.out), 1, 3);
 }
 
-TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutput) {
+TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutputNorReportsALoss) {
   TempDir dir;
 
   // More records than the library buffers, so that its dropping path runs too.
@@ -104,6 +104,10 @@ TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutput) 
 
   ExpectCleanExit(run);
   EXPECT_EQ(run.out, "");
+  // The library's notices reach standard error, but what it kept for a daemon
+  // that never came is dropped at exit without a word.
+  EXPECT_NE(run.err.find("/dlt cannot be opened. Retrying later..."), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Lost log messages"), std::string::npos) << run.err;
 }
 
 // ---- Stopped by a signal
@@ -290,6 +294,8 @@ class PrivateDaemon {
   }
 
   bool Connected() const { return connected_; }
+  // Ends the daemon (its receiver stays until the destructor).
+  void StopDaemon() { daemon_.Stop(SIGTERM); }
   std::string Received() const { return ReadFile(ReceivedPath()); }
   std::string Diagnostics() const {
     return "daemon: " + ReadFile(dir_ + "/daemon.err") + "\nreceiver: " + ReadFile(dir_ + "/receive.err");
@@ -305,8 +311,19 @@ class PrivateDaemon {
   bool connected_{false};
 };
 
+// How many lines the daemon forwarded hold `what`.
+std::size_t CountReceived(const PrivateDaemon& daemon, const std::string& what) {
+  std::size_t found = 0;
+  for (const auto& line : SplitLines(daemon.Received())) {
+    found += line.find(what) != std::string::npos ? 1 : 0;
+  }
+  return found;
+}
+
+bool HasDaemonTools() { return OnPath("dlt-daemon") && OnPath("dlt-receive") && OnPath("stdbuf"); }
+
 TEST(LogProcessTest, RemoteRecordsReachAPrivateDaemon) {
-  if (!OnPath("dlt-daemon") || !OnPath("dlt-receive") || !OnPath("stdbuf")) {
+  if (!HasDaemonTools()) {
     GTEST_SKIP() << "dlt-daemon, dlt-receive or stdbuf is not installed";
   }
   TempDir dir;
@@ -316,19 +333,37 @@ TEST(LogProcessTest, RemoteRecordsReachAPrivateDaemon) {
   const ClientRun run = RunClient(dir, "remote", "", {"DLT_PIPE_DIR=" + dir.Path()}, 2, 3);
   ExpectCleanExit(run);
 
-  const auto count = [&daemon](const std::string& what) {
-    std::size_t found = 0;
-    for (const auto& line : SplitLines(daemon.Received())) {
-      found += line.find(what) != std::string::npos ? 1 : 0;
-    }
-    return found;
-  };
+  const auto count = [&daemon](const std::string& what) { return CountReceived(daemon, what); };
   EXPECT_TRUE(WaitUntil([&] { return count(" DPC- main log ") == 7; }, seconds(10)))
       << daemon.Received() << daemon.Diagnostics();
   EXPECT_EQ(count("DPC- main log info V 1 [thread 0 record 2]"), 1U) << daemon.Received();
   EXPECT_EQ(count("DPC- main log info V 1 [thread 1 record 0]"), 1U) << daemon.Received();
   EXPECT_EQ(count("DPC- main log error V 1 [done]"), 1U) << daemon.Received();
   EXPECT_EQ(run.out, "");
+}
+
+TEST(LogProcessTest, RecordsLeftForADaemonThatWentAwayAreReportedAsLostAtExit) {
+  if (!HasDaemonTools()) {
+    GTEST_SKIP() << "dlt-daemon, dlt-receive or stdbuf is not installed";
+  }
+  TempDir dir;
+  PrivateDaemon daemon{dir.Path()};
+  ASSERT_TRUE(daemon.Connected()) << daemon.Diagnostics();
+  ChildProcess client;
+  ASSERT_EQ(StartHeldClient(client, dir.Path(), "console,remote"), "");
+  ASSERT_TRUE(WaitUntil([&] { return CountReceived(daemon, "DPC- main log error V 1 [done]") == 1; }, seconds(10)))
+      << daemon.Received() << daemon.Diagnostics();
+
+  // The records logged after the daemon has gone stay in the library's buffer.
+  daemon.StopDaemon();
+  ASSERT_EQ(::kill(client.Pid(), SIGUSR1), 0);
+  const std::optional<int> status = client.Wait(kClientDeadline);
+
+  ASSERT_TRUE(status.has_value()) << client.Errors();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_NE(client.Output().find("again"), std::string::npos) << client.Output();
+  EXPECT_NE(client.Errors().find("Lost log messages in user buffer when exiting"), std::string::npos)
+      << client.Errors();
 }
 
 }  // namespace

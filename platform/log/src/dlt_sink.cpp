@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,9 @@ DltLogLevelType ToDltLevel(LogLevel level) {
 struct LibraryAccess {
   std::mutex mutex;
   bool closed = false;
+  // Whether a daemon has taken any of our messages; until then the library
+  // keeps them all in its buffer.
+  bool daemonReached = false;
 };
 
 LibraryAccess& Library() {
@@ -58,9 +62,16 @@ LibraryAccess& Library() {
 // lock, while other threads may still be logging. This one is registered after
 // the library's (after dlt_register_app), so it runs first: it waits for a
 // Send in progress and lets no further one into the library.
+// It also keeps the library quiet about what it drops at exit when no daemon
+// ever took a message: those were kept for a daemon that never came, and
+// "Lost log messages in user buffer" would read like a loss of records that
+// had nowhere to go (the library's errors still show).
 void CloseAtExit() {
   std::lock_guard<std::mutex> lock(Library().mutex);
   Library().closed = true;
+  if (!Library().daemonReached) {
+    dlt_log_set_level(LOG_ERR);
+  }
 }
 
 // The library makes a FIFO of its own for the process when the application
@@ -186,6 +197,12 @@ class DltSink final : public LogSink {
     if (dlt_user_log_write_start(context, &data, ToDltLevel(record.level)) > 0) {
       dlt_user_log_write_string(&data, text.c_str());
       dlt_user_log_write_finish(&data);
+      if (!Library().daemonReached) {
+        // Nothing left in the library's buffer right after a record: a daemon took it.
+        int total = 0;
+        int used = 0;
+        Library().daemonReached = dlt_user_check_buffer(&total, &used) == DLT_RETURN_OK && used == 0;
+      }
     }
   }
 
