@@ -20,7 +20,8 @@ namespace internal {
 // report of messages dropped at exit when no daemon ever took one). Records
 // sent once the process has begun to exit (exit handlers) are dropped.
 // SIGINT and SIGTERM, where their action is the default, remove the library's
-// FIFO before they end the process, until the sink is destroyed. On failure
+// FIFO before they end the process, until the sink is destroyed; the threads
+// the library starts keep both blocked. On failure
 // returns null and sets `error`. At most one such sink exists at a time.
 std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error);
 

@@ -74,9 +74,9 @@ void CloseAtExit() {
   }
 }
 
-// The library makes a FIFO of its own for the process when the application
-// registers, `<DLT_PIPE_DIR or /tmp>/dltpipes/dlt<pid>`, and removes it only in
-// its exit handler, which a process ended by a signal never runs. For the two
+// The library makes a FIFO of its own for the process on its first call,
+// `<DLT_PIPE_DIR or /tmp>/dltpipes/dlt<pid>`, and removes it only in its exit
+// handler, which a process ended by a signal never runs. For the two
 // signals that stop a program from outside, a handler removes it and ends the
 // process by the same signal, as the default action would have.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
@@ -103,21 +103,24 @@ void RemoveFifoAndStop(int signal) {
   errno = savedErrno;
 }
 
-// The library's FIFO of this process as an absolute path, or "" when it is not
-// where the library is known to put it (then nothing is removed).
+// Where the library puts its FIFO for this process, as an absolute path (the
+// working directory may change later).
 std::string LibraryFifo() {
   const char* base = std::getenv("DLT_PIPE_DIR");  // the library's rule: set (even empty) or /tmp
-  const std::string directory = std::string(base != nullptr ? base : "/tmp") + "/dltpipes";
-  char resolved[PATH_MAX];
-  if (::realpath(directory.c_str(), resolved) == nullptr) {
-    return "";
+  std::string directory = base != nullptr ? base : "/tmp";
+  if (directory.empty() || directory.front() != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+      return "";
+    }
+    directory = std::string(cwd) + "/" + directory;
   }
-  const std::string path = std::string(resolved) + "/dlt" + std::to_string(::getpid());
+  return directory + "/dltpipes/dlt" + std::to_string(::getpid());
+}
+
+bool IsFifo(const char* path) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) {
-    return "";
-  }
-  return path;
+  return ::lstat(path, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 bool HasDefaultAction(const struct sigaction& action) {
@@ -128,9 +131,10 @@ bool HasOurHandler(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == RemoveFifoAndStop;
 }
 
-// Only where the action is the default: a signal ignored at start (a program
-// started in the background by a non-interactive shell ignores SIGINT) stays
-// ignored, and a handler of someone else's stays.
+// Installed before the library makes the FIFO (see MakeDltSink). Only where
+// the action is the default: a signal ignored at start (a program started in
+// the background by a non-interactive shell ignores SIGINT) stays ignored,
+// and a handler of someone else's stays.
 void RemoveFifoOnStopSignals() {
   const std::string path = LibraryFifo();
   if (path.empty() || path.size() >= sizeof fifoToRemove.path) {
@@ -152,7 +156,8 @@ void RemoveFifoOnStopSignals() {
   }
 }
 
-// Back to the default action once the library has removed the FIFO itself.
+// Back to the default action: the library has removed the FIFO itself, or
+// it is not where the library is known to put it.
 void KeepFifoOnStopSignals() {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
@@ -229,9 +234,9 @@ class DltSink final : public LogSink {
   std::map<std::string, std::unique_ptr<DltContext>> contexts_;  // guarded by Library().mutex
 };
 
-}  // namespace
-
-std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error) {
+// Registers the application (the library makes its FIFO and starts its
+// threads on its first call) and returns the sink, or null and the error.
+std::unique_ptr<LogSink> Register(const std::string& appId, const std::string& appDescription, std::string& error) {
   // The library's own notices would otherwise go to standard output, and at
   // exit it would wait up to 10 s for a missing daemon.
   dlt_log_init(DLT_LOG_TO_STDERR);
@@ -247,8 +252,29 @@ std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string
     error = "cannot register the exit handler of the DLT back end";
     return nullptr;
   }
-  RemoveFifoOnStopSignals();
   return std::make_unique<DltSink>();
+}
+
+}  // namespace
+
+std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error) {
+  // Blocked in this thread while the library starts: the threads it starts
+  // keep them blocked, and a stop signal that comes meanwhile waits until the
+  // handler and the FIFO are both in place.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (const int signal : kStopSignals) {
+    sigaddset(&stopSignals, signal);
+  }
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+  RemoveFifoOnStopSignals();
+  std::unique_ptr<LogSink> sink = Register(appId, appDescription, error);
+  if (!sink || !IsFifo(fifoToRemove.path)) {
+    KeepFifoOnStopSignals();
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return sink;
 }
 
 }  // namespace internal
