@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,6 +104,37 @@ TEST_F(DdsProcessTest, DpcSmDecidesOnAPeersMessagesAndLogsThemInItsCsv) {
     sent += line[column] + ",";
   }
   EXPECT_EQ(sent, expectedText);
+}
+
+TEST_F(DdsProcessTest, PeerPrintsItsOptionsOnHelpAndRefusesWhatItDoesNotKnow) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* told;  // the first line, on standard output for status 0, else on standard error
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, 0, "usage: dpc_test_peer [--listen-only] [--target-id N] [--oversize BYTES]\n"},
+      {"unknown", {"--bogus"}, 2, "dpc_test_peer: unknown argument --bogus\n"},
+      {"missing_value", {"--listen-only", "--target-id"}, 2, "dpc_test_peer: --target-id needs a value\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv{DPC_TEST_PEER_PATH};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+
+    auto& peer = Start(c.name, WithDeployment(argv));
+    const std::optional<int> status = peer.Wait();
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << "status " << *status;
+    const std::string told = c.status == 0 ? peer.Output() : peer.Errors();
+    EXPECT_EQ(told.rfind(c.told, 0), 0U) << told;
+    // The usage names every option.
+    for (const char* option : {"--listen-only", "--target-id N", "--oversize BYTES", "--help"}) {
+      EXPECT_NE(told.find(option), std::string::npos) << option;
+    }
+  }
 }
 
 TEST_F(DdsProcessTest, ListeningPeerSeesTheTestPublisherCountUp) {

@@ -7,8 +7,8 @@
 // message carries the target id N; with --oversize BYTES it also sends, every
 // tenth period, a decision message with target id 6666 whose object list makes
 // it about BYTES long on the wire (its deployment must allow such samples),
-// printing "sent an over-size decision" after each. It
-// ends on SIGTERM or SIGINT, withdrawing its offer.
+// printing "sent an over-size decision" after each; --help prints the usage.
+// It ends on SIGTERM or SIGINT, withdrawing its offer.
 #include <signal.h>
 
 #include <cstdlib>
@@ -30,6 +30,21 @@ namespace {
 
 using tavrin::ap::sample::proxy::DPCServiceProxy;
 using tavrin::ap::sample::skeleton::DPCServiceSkeleton;
+
+constexpr const char* kUsage =
+    "usage: dpc_test_peer [--listen-only] [--target-id N] [--oversize BYTES]\n"
+    "Offers DPCService instance \"1\" and sends a decision message (target id 4242,\n"
+    "action code 2) and an ego-vehicle message (standing still, 12.5 m/s) every\n"
+    "20 ms; prints each dpc::SM4Decision of instance \"3\" as \"SM4Decision v1,v2,...,\".\n"
+    "  --listen-only     only listen to instance \"3\": no offer, nothing sent\n"
+    "  --target-id N     the decision message's target id instead of 4242\n"
+    "  --oversize BYTES  every tenth period also send a decision with target id 6666\n"
+    "                    about BYTES long on the wire (dds.maxSampleSize of the\n"
+    "                    deployment must allow it); prints \"sent an over-size decision\"\n"
+    "  --help            print this and exit\n"
+    "The deployment file is the one ARA_COM_CONFIG names, else /etc/ara/com/deployment.json\n"
+    "when it exists, else DDS domain 0 on loopback. Stop it with Ctrl-C or SIGTERM: it\n"
+    "withdraws its offer and ends with status 0.\n";
 
 // Binds to instance "3" when a search reports it and prints what arrives.
 // Later reports change nothing: the subscription stays with the instance
@@ -88,8 +103,16 @@ int main(int argc, char** argv) {
   dpc::Decision4SM oversize;
   for (int i = 1; i < argc; ++i) {
     const bool valued = i + 1 < argc;
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::cout << kUsage;
+      return 0;
+    }
+    const bool takesValue = std::strcmp(argv[i], "--target-id") == 0 || std::strcmp(argv[i], "--oversize") == 0;
     if (std::strcmp(argv[i], "--listen-only") == 0) {
       listenOnly = true;
+    } else if (takesValue && !valued) {
+      std::cerr << "dpc_test_peer: " << argv[i] << " needs a value\n" << kUsage;
+      return 2;
     } else if (valued && std::strcmp(argv[i], "--target-id") == 0) {
       decision.ba_elk_tgt_id = static_cast<UInt32>(std::strtoul(argv[++i], nullptr, 10));
     } else if (valued && std::strcmp(argv[i], "--oversize") == 0) {
@@ -97,7 +120,7 @@ int main(int argc, char** argv) {
       oversize.ba_elk_tgt_id = peer_messages::kOversizeTargetId;
       oversize.ba_obj_list2sm.resize(std::strtoul(argv[++i], nullptr, 10) / peer_messages::kObjectTrimWireSize);
     } else {
-      std::cerr << "dpc_test_peer: unknown argument " << argv[i] << '\n';
+      std::cerr << "dpc_test_peer: unknown argument " << argv[i] << '\n' << kUsage;
       return 2;
     }
   }

@@ -1,6 +1,7 @@
 // Runs the real dpc_sm executable in a temporary directory, stops it with
-// SIGTERM, and checks its console log and its CSV data log, also when it
-// starts with standard descriptors closed and when two start at once.
+// SIGTERM, and checks its console log, its CSV data log and that the DLT
+// library's FIFO is gone, also when it starts with standard descriptors closed
+// and when two start at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -160,11 +161,16 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
       },
       std::chrono::milliseconds(20000));
   const std::time_t seenAt = std::time(nullptr);  // the file exists: its name was chosen before now
+  // The DLT library's FIFO for the process, which its exit handler alone would remove.
+  const std::filesystem::path fifo = std::filesystem::path(dir) / "dltpipes" / ("dlt" + std::to_string(sut.Pid()));
+  const bool fifoWhileRunning = std::filesystem::is_fifo(fifo);
   const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
 
   ASSERT_TRUE(running) << ReadFile(dir + "/console.txt") << ReadFile(dir + "/stderr.txt");
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(fifoWhileRunning) << fifo;
+  EXPECT_FALSE(std::filesystem::exists(fifo)) << fifo;
   // Sanitizer builds report a fault of the run on standard error.
   EXPECT_THAT(ReadFile(dir + "/stderr.txt"), ::testing::Not(::testing::HasSubstr("Sanitizer")));
 

@@ -1,7 +1,7 @@
 // The programs started with a setting the platform refuses (deployment file,
 // DDS domain, network interface, Cyclone configuration): each says why on
-// standard error and ends with status 1, not an abort, and dpc_sm leaves no
-// CSV file of the start behind.
+// standard error and ends with status 1, not an abort (nor a report of lost
+// log messages), and dpc_sm leaves no CSV file of the start behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -123,6 +123,8 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
       for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(line.size(), 700U) << "outside text is quoted cut short: " << line.substr(0, 200);
       }
+      // What the DLT library kept for a daemon that never came goes without a report of lost messages.
+      EXPECT_THAT(errors, Not(HasSubstr("Lost log messages")));
       if (c.logged != nullptr) {
         EXPECT_THAT(sut.Output(), HasSubstr(c.logged));
       }

@@ -1,16 +1,20 @@
 // Tests of whole processes that log: console and file output from many
 // threads, an unwritable log directory, and the remote back end with and
-// without a DLT daemon (a private daemon on a free loopback port).
+// without a DLT daemon (a private daemon on a free loopback port), also when
+// the process is stopped by a signal.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,7 +96,7 @@ TEST(LogProcessTest, UnwritableDirectoryGivesAnErrorAndTheConsoleGoesOn) {
   log_test::ExpectThreadRecords(SplitLines(run.out), 1, 3);
 }
 
-TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutput) {
+TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutputNorReportsALoss) {
   TempDir dir;
 
   // More records than the library buffers, so that its dropping path runs too.
@@ -100,6 +104,110 @@ TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutput) 
 
   ExpectCleanExit(run);
   EXPECT_EQ(run.out, "");
+  // The library's notices reach standard error, but what it kept for a daemon
+  // that never came is dropped at exit without a word.
+  EXPECT_NE(run.err.find("/dlt cannot be opened. Retrying later..."), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Lost log messages"), std::string::npos) << run.err;
+}
+
+// ---- Stopped by a signal
+
+// The FIFO the DLT library makes for process `pid` under `pipeDir`.
+std::string LibraryFifo(const std::string& pipeDir, pid_t pid) {
+  return pipeDir + "/dltpipes/dlt" + std::to_string(pid);
+}
+
+bool IsFifo(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// The signals of a mask line of /proc/PID/status ("SigCgt", "SigIgn").
+std::uint64_t SignalMask(pid_t pid, const std::string& field) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) {
+      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    }
+  }
+  return 0;
+}
+
+bool InMask(std::uint64_t mask, int signal) { return ((mask >> (signal - 1)) & 1U) != 0; }
+
+// Starts log_test_client in `dir` with `modes`, its DLT pipes in `dir`, one
+// thread of three records, holding after "done"; `prefix` runs before it
+// (e.g. a shell that changes the signal actions the client starts with).
+// Returns "" once it has logged "done", else what went wrong.
+std::string StartHeldClient(ChildProcess& client, const std::string& dir, const std::string& modes,
+                            const std::vector<std::string>& prefix = {}) {
+  std::vector<std::string> argv = prefix;
+  argv.insert(argv.end(), {LOG_TEST_CLIENT, modes, "", "1", "3", "hold"});
+  test_support::ChildOptions run(argv);
+  run.environment = {"DLT_PIPE_DIR=" + dir};
+  run.outputPath = dir + "/client.out";
+  run.errorPath = dir + "/client.err";
+  const std::string error = client.Start(run);
+  if (!error.empty()) {
+    return error;
+  }
+  return client.WaitForOutput("done", kClientDeadline) ? "" : "no \"done\"; stderr:\n" + client.Errors();
+}
+
+TEST(LogProcessTest, StopSignalEndsTheProcessByItAndTheRemoteBackEndLeavesNoFifo) {
+  struct Case {
+    const char* name;
+    const char* modes;
+    int signal;
+    bool remote;  // the DLT back end is active: its FIFO exists and the stop signals are caught
+  };
+  const Case cases[] = {
+      {"remote_sigterm", "console,remote", SIGTERM, true},
+      {"remote_sigint", "console,remote", SIGINT, true},
+      {"console_only_sigterm", "console", SIGTERM, false},
+      {"console_only_sigint", "console", SIGINT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ChildProcess client;
+    const std::string started = StartHeldClient(client, dir.Path(), c.modes);
+    ASSERT_EQ(started, "");
+    const std::string fifo = LibraryFifo(dir.Path(), client.Pid());
+    const bool fifoWhileRunning = IsFifo(fifo);
+    const std::uint64_t caught = SignalMask(client.Pid(), "SigCgt");
+
+    const int status = client.Stop(c.signal, kClientDeadline);
+
+    EXPECT_EQ(fifoWhileRunning, c.remote) << fifo;
+    EXPECT_EQ(InMask(caught, SIGINT), c.remote);
+    EXPECT_EQ(InMask(caught, SIGTERM), c.remote);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status << "; stderr:\n"
+                                                                     << client.Errors();
+    EXPECT_FALSE(IsFifo(fifo)) << fifo;
+  }
+}
+
+TEST(LogProcessTest, SigintIgnoredAtStartStaysIgnoredWithTheRemoteBackEnd) {
+  TempDir dir;
+  ChildProcess client;
+  // As a non-interactive shell starts a program in the background.
+  const std::string started =
+      StartHeldClient(client, dir.Path(), "console,remote", {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
+  ASSERT_EQ(started, "");
+  const std::string fifo = LibraryFifo(dir.Path(), client.Pid());
+  ASSERT_TRUE(IsFifo(fifo)) << fifo;
+  EXPECT_TRUE(InMask(SignalMask(client.Pid(), "SigIgn"), SIGINT));
+  EXPECT_FALSE(InMask(SignalMask(client.Pid(), "SigCgt"), SIGINT));
+  EXPECT_TRUE(InMask(SignalMask(client.Pid(), "SigCgt"), SIGTERM));
+
+  // An ignored signal is discarded when sent; one that is not would be taken
+  // before the later, higher-numbered SIGTERM.
+  ASSERT_EQ(::kill(client.Pid(), SIGINT), 0);
+  const int status = client.Stop(SIGTERM, kClientDeadline);
+
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_FALSE(IsFifo(fifo)) << fifo;
 }
 
 TEST(LogProcessTest, RemoteProcessExitsCleanlyWhileThreadsStillLog) {
@@ -186,6 +294,8 @@ class PrivateDaemon {
   }
 
   bool Connected() const { return connected_; }
+  // Ends the daemon (its receiver stays until the destructor).
+  void StopDaemon() { daemon_.Stop(SIGTERM); }
   std::string Received() const { return ReadFile(ReceivedPath()); }
   std::string Diagnostics() const {
     return "daemon: " + ReadFile(dir_ + "/daemon.err") + "\nreceiver: " + ReadFile(dir_ + "/receive.err");
@@ -201,8 +311,19 @@ class PrivateDaemon {
   bool connected_{false};
 };
 
+// How many lines the daemon forwarded hold `what`.
+std::size_t CountReceived(const PrivateDaemon& daemon, const std::string& what) {
+  std::size_t found = 0;
+  for (const auto& line : SplitLines(daemon.Received())) {
+    found += line.find(what) != std::string::npos ? 1 : 0;
+  }
+  return found;
+}
+
+bool HasDaemonTools() { return OnPath("dlt-daemon") && OnPath("dlt-receive") && OnPath("stdbuf"); }
+
 TEST(LogProcessTest, RemoteRecordsReachAPrivateDaemon) {
-  if (!OnPath("dlt-daemon") || !OnPath("dlt-receive") || !OnPath("stdbuf")) {
+  if (!HasDaemonTools()) {
     GTEST_SKIP() << "dlt-daemon, dlt-receive or stdbuf is not installed";
   }
   TempDir dir;
@@ -212,19 +333,37 @@ TEST(LogProcessTest, RemoteRecordsReachAPrivateDaemon) {
   const ClientRun run = RunClient(dir, "remote", "", {"DLT_PIPE_DIR=" + dir.Path()}, 2, 3);
   ExpectCleanExit(run);
 
-  const auto count = [&daemon](const std::string& what) {
-    std::size_t found = 0;
-    for (const auto& line : SplitLines(daemon.Received())) {
-      found += line.find(what) != std::string::npos ? 1 : 0;
-    }
-    return found;
-  };
+  const auto count = [&daemon](const std::string& what) { return CountReceived(daemon, what); };
   EXPECT_TRUE(WaitUntil([&] { return count(" DPC- main log ") == 7; }, seconds(10)))
       << daemon.Received() << daemon.Diagnostics();
   EXPECT_EQ(count("DPC- main log info V 1 [thread 0 record 2]"), 1U) << daemon.Received();
   EXPECT_EQ(count("DPC- main log info V 1 [thread 1 record 0]"), 1U) << daemon.Received();
   EXPECT_EQ(count("DPC- main log error V 1 [done]"), 1U) << daemon.Received();
   EXPECT_EQ(run.out, "");
+}
+
+TEST(LogProcessTest, RecordsLeftForADaemonThatWentAwayAreReportedAsLostAtExit) {
+  if (!HasDaemonTools()) {
+    GTEST_SKIP() << "dlt-daemon, dlt-receive or stdbuf is not installed";
+  }
+  TempDir dir;
+  PrivateDaemon daemon{dir.Path()};
+  ASSERT_TRUE(daemon.Connected()) << daemon.Diagnostics();
+  ChildProcess client;
+  ASSERT_EQ(StartHeldClient(client, dir.Path(), "console,remote"), "");
+  ASSERT_TRUE(WaitUntil([&] { return CountReceived(daemon, "DPC- main log error V 1 [done]") == 1; }, seconds(10)))
+      << daemon.Received() << daemon.Diagnostics();
+
+  // The records logged after the daemon has gone stay in the library's buffer.
+  daemon.StopDaemon();
+  ASSERT_EQ(::kill(client.Pid(), SIGUSR1), 0);
+  const std::optional<int> status = client.Wait(kClientDeadline);
+
+  ASSERT_TRUE(status.has_value()) << client.Errors();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  EXPECT_NE(client.Output().find("again"), std::string::npos) << client.Output();
+  EXPECT_NE(client.Errors().find("Lost log messages in user buffer when exiting"), std::string::npos)
+      << client.Errors();
 }
 
 }  // namespace

@@ -16,8 +16,12 @@ namespace internal {
 // keeps four characters) and returns a sink that sends each record's text to
 // the context of the record's context id, registering contexts on first use.
 // Without a daemon the library buffers and never blocks; it does not delay
-// the process's exit, and its own notices go to standard error. Records sent
-// once the process has begun to exit (exit handlers) are dropped. On failure
+// the process's exit, and its own notices go to standard error (but not its
+// report of messages dropped at exit when no daemon ever took one). Records
+// sent once the process has begun to exit (exit handlers) are dropped.
+// SIGINT and SIGTERM, where their action is the default, remove the library's
+// FIFO before they end the process, until the sink is destroyed; the threads
+// the library starts keep both blocked. On failure
 // returns null and sets `error`. At most one such sink exists at a time.
 std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error);
 

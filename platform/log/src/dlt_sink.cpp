@@ -2,8 +2,15 @@
 #include "internal/dlt_sink.h"
 
 #include <dlt/dlt.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -41,6 +48,9 @@ DltLogLevelType ToDltLevel(LogLevel level) {
 struct LibraryAccess {
   std::mutex mutex;
   bool closed = false;
+  // Whether a daemon has taken any of our messages; until then the library
+  // keeps them all in its buffer.
+  bool daemonReached = false;
 };
 
 LibraryAccess& Library() {
@@ -52,9 +62,112 @@ LibraryAccess& Library() {
 // lock, while other threads may still be logging. This one is registered after
 // the library's (after dlt_register_app), so it runs first: it waits for a
 // Send in progress and lets no further one into the library.
+// It also keeps the library quiet about what it drops at exit when no daemon
+// ever took a message: those were kept for a daemon that never came, and
+// "Lost log messages in user buffer" would read like a loss of records that
+// had nowhere to go (the library's errors still show).
 void CloseAtExit() {
   std::lock_guard<std::mutex> lock(Library().mutex);
   Library().closed = true;
+  if (!Library().daemonReached) {
+    dlt_log_set_level(LOG_ERR);
+  }
+}
+
+// The library makes a FIFO of its own for the process on its first call,
+// `<DLT_PIPE_DIR or /tmp>/dltpipes/dlt<pid>`, and removes it only in its exit
+// handler, which a process ended by a signal never runs. For the two
+// signals that stop a program from outside, a handler removes it and ends the
+// process by the same signal, as the default action would have.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
+// Set before the handler is installed and not changed while it is.
+struct FifoToRemove {
+  char path[PATH_MAX + 32];
+  pid_t owner;  // a child forked later inherits the handler, not the FIFO
+};
+FifoToRemove fifoToRemove;
+
+// Async-signal-safe calls only.
+void RemoveFifoAndStop(int signal) {
+  const int savedErrno = errno;
+  if (::getpid() == fifoToRemove.owner) {
+    ::unlink(fifoToRemove.path);
+  }
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  ::sigaction(signal, &defaults, nullptr);
+  // Blocked until the handler returns, then the default action ends the process.
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+// Where the library puts its FIFO for this process, as an absolute path (the
+// working directory may change later).
+std::string LibraryFifo() {
+  const char* base = std::getenv("DLT_PIPE_DIR");  // the library's rule: set (even empty) or /tmp
+  std::string directory = base != nullptr ? base : "/tmp";
+  if (directory.empty() || directory.front() != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+      return "";
+    }
+    directory = std::string(cwd) + "/" + directory;
+  }
+  return directory + "/dltpipes/dlt" + std::to_string(::getpid());
+}
+
+bool IsFifo(const char* path) {
+  struct stat status {};
+  return ::lstat(path, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+bool HasDefaultAction(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
+bool HasOurHandler(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == RemoveFifoAndStop;
+}
+
+// Installed before the library makes the FIFO (see MakeDltSink). Only where
+// the action is the default: a signal ignored at start (a program started in
+// the background by a non-interactive shell ignores SIGINT) stays ignored,
+// and a handler of someone else's stays.
+void RemoveFifoOnStopSignals() {
+  const std::string path = LibraryFifo();
+  if (path.empty() || path.size() >= sizeof fifoToRemove.path) {
+    return;
+  }
+  std::memcpy(fifoToRemove.path, path.c_str(), path.size() + 1);
+  fifoToRemove.owner = ::getpid();
+  struct sigaction handler {};
+  handler.sa_handler = RemoveFifoAndStop;
+  sigemptyset(&handler.sa_mask);
+  for (const int signal : kStopSignals) {
+    sigaddset(&handler.sa_mask, signal);
+  }
+  for (const int signal : kStopSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && HasDefaultAction(current)) {
+      ::sigaction(signal, &handler, nullptr);
+    }
+  }
+}
+
+// Back to the default action: the library has removed the FIFO itself, or
+// it is not where the library is known to put it.
+void KeepFifoOnStopSignals() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  for (const int signal : kStopSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && HasOurHandler(current)) {
+      ::sigaction(signal, &defaults, nullptr);
+    }
+  }
 }
 
 class DltSink final : public LogSink {
@@ -68,6 +181,7 @@ class DltSink final : public LogSink {
       dlt_unregister_context(context.second.get());
     }
     dlt_unregister_app();
+    KeepFifoOnStopSignals();
   }
 
   void Send(const LogRecord& record) override {
@@ -88,6 +202,12 @@ class DltSink final : public LogSink {
     if (dlt_user_log_write_start(context, &data, ToDltLevel(record.level)) > 0) {
       dlt_user_log_write_string(&data, text.c_str());
       dlt_user_log_write_finish(&data);
+      if (!Library().daemonReached) {
+        // Nothing left in the library's buffer right after a record: a daemon took it.
+        int total = 0;
+        int used = 0;
+        Library().daemonReached = dlt_user_check_buffer(&total, &used) == DLT_RETURN_OK && used == 0;
+      }
     }
   }
 
@@ -114,9 +234,9 @@ class DltSink final : public LogSink {
   std::map<std::string, std::unique_ptr<DltContext>> contexts_;  // guarded by Library().mutex
 };
 
-}  // namespace
-
-std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error) {
+// Registers the application (the library makes its FIFO and starts its
+// threads on its first call) and returns the sink, or null and the error.
+std::unique_ptr<LogSink> Register(const std::string& appId, const std::string& appDescription, std::string& error) {
   // The library's own notices would otherwise go to standard output, and at
   // exit it would wait up to 10 s for a missing daemon.
   dlt_log_init(DLT_LOG_TO_STDERR);
@@ -133,6 +253,28 @@ std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string
     return nullptr;
   }
   return std::make_unique<DltSink>();
+}
+
+}  // namespace
+
+std::unique_ptr<LogSink> MakeDltSink(const std::string& appId, const std::string& appDescription, std::string& error) {
+  // Blocked in this thread while the library starts: the threads it starts
+  // keep them blocked, and a stop signal that comes meanwhile waits until the
+  // handler and the FIFO are both in place.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (const int signal : kStopSignals) {
+    sigaddset(&stopSignals, signal);
+  }
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+  RemoveFifoOnStopSignals();
+  std::unique_ptr<LogSink> sink = Register(appId, appDescription, error);
+  if (!sink || !IsFifo(fifoToRemove.path)) {
+    KeepFifoOnStopSignals();
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return sink;
 }
 
 }  // namespace internal
