@@ -21,11 +21,13 @@ TEST(PrintableTest, EscapesWhatCouldBreakTheLineOrActOnATerminalAndKeepsTheRest)
       {"1\0x"s, "1\\x00x"},
       {"\x1b[2Jred", "\\x1b[2Jred"},
       {"del\x7f", "del\\x7f"},
-      {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},          // C1 CSI
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},  // C1 CSI
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97"},
-      {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},             // U+00A0 is no control
+      {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},  // U+00A0 is no control
       {"lone \x9b byte", "lone \\x9b byte"},
-      {"cut \xe2\x82", "cut \\xe2\\x82"},           // a sequence that ends early
+      {"cut \xe2\x82", "cut \\xe2\\x82"},  // a sequence that ends early
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
       {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
       {"too high \xf4\x90\x80\x80", "too high \\xf4\\x90\\x80\\x80"},
