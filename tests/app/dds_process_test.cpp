@@ -243,10 +243,11 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
 #if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(after - before, 32L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
 #endif
-  // Cyclone reports the drops; the log summarises them in a line or two.
+  // Cyclone reports the drops; the log summarises them: the first whole, then
+  // one count a 10 s window (the flood takes seconds under a sanitizer).
   const std::string log = sm.Output() + sm.Errors();
-  EXPECT_GE(CountOf(log, "/ara/com/Offer"), 1U) << log;
-  EXPECT_LE(CountOf(log, "/ara/com/Offer"), 2U) << log;
+  EXPECT_GE(CountOf(log, "samples of /ara/com/Offer/"), 1U) << log;
+  EXPECT_LE(CountOf(log, "samples of /ara/com/Offer/"), 3U) << log;
   EXPECT_LE(CountOf(log, "\n") - linesBefore, 40U) << log;
 }
 
