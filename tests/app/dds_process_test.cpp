@@ -249,6 +249,63 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
   EXPECT_LE(CountOf(log, "oversize"), 1U + static_cast<std::size_t>(windowsPassed)) << log;
 }
 
+TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPeer) {
+  auto& sm = StartInDirectory("dpc_sm", {DPC_SM_PATH});
+  ASSERT_TRUE(test_support::WaitUntil([&] { return !dds_test::CsvLines(Dir() / "dpc_sm").empty(); }))
+      << "dpc_sm does not cycle";
+  const long before = ResidentKiB(sm.Pid());
+  const std::size_t linesBefore = CountOf(sm.Output() + sm.Errors(), "\n");
+
+  // 256 offers of DPCService whose instance identifiers are 1,000,000 bytes
+  // each, every sample under dpc_sm's limit of 1 MiB. The writer prints
+  // "offered" once dpc_sm has acknowledged them all.
+  ChildOptions flood({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()), "/tavrin/ap/Service/instance/DPCService",
+                      "--long", "256", "1000000"});
+  const auto suppressions = Dir() / "tsan_suppressions.txt";
+  std::ofstream(suppressions) << "race:libddsc.so\n";
+  flood.environment = {"CYCLONEDDS_URI=" + dds_test::LoopbackCycloneConfiguration(),
+                       "TSAN_OPTIONS=suppressions=" + suppressions.string()};
+  auto& writer = Start("flood", flood);
+  ASSERT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(120))) << writer.Errors();
+  const long after = ResidentKiB(sm.Pid());
+
+  // A provider that comes now is found and heard.
+  Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "6161"}));
+  EXPECT_TRUE(test_support::WaitUntil([&] {
+    return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "6161").empty();
+  })) << "dpc_sm never received the new provider's decision message";
+
+  EXPECT_GT(before, 0);
+  EXPECT_GT(after, 0);
+  // Kept, the identifiers took gigabytes. Dropped as they arrive, they cost
+  // Cyclone's reassembly of a few of them at a time. The sanitizers keep
+  // freed memory for a while (AddressSanitizer's quarantine) or grow their
+  // own for seconds after the start (ThreadSanitizer): no bound to check there.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(after - before, 32L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
+#endif
+  // Cyclone reports the drops; the log summarises them: the first whole, then
+  // one count a 10 s window (the flood takes seconds under a sanitizer).
+  const std::string log = sm.Output() + sm.Errors();
+  EXPECT_GE(CountOf(log, "samples of /ara/com/Offer/"), 1U) << log;
+  EXPECT_LE(CountOf(log, "samples of /ara/com/Offer/"), 3U) << log;
+  EXPECT_LE(CountOf(log, "\n") - linesBefore, 40U) << log;
+}
+
+TEST_F(DdsProcessTest, ABoundOfOneInstancePerServiceStillLetsDpcSmAndItsPeerHearEachOther) {
+  // Each offers one instance itself and needs the other's: its own does not count.
+  WriteDeployment(DeploymentPath(),
+                  "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + ", \"maxInstancesPerService\": 1}}");
+  StartInDirectory("dpc_sm", {DPC_SM_PATH});
+  auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "7171"}));
+
+  EXPECT_TRUE(test_support::WaitUntil([&] {
+    return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "7171").empty();
+  })) << "dpc_sm never received the peer's decision message";
+  EXPECT_TRUE(test_support::WaitUntil([&] { return !SampleLines(peer.Output()).empty(); }))
+      << "the peer never received dpc_sm's decision";
+}
+
 TEST_F(DdsProcessTest, TheHighestDomainIdWorksWithoutPortErrors) {
   // Participant indexes past 62 would give ports past 65535 in domain 232.
   const test_support::DdsDomain highest(232);

@@ -108,7 +108,11 @@ int main(int argc, char** argv) {
   Check(writer, "create Decision4SM writer");
   dds_delete_qos(eventQos);
 
-  ara_com_dds_Offer offer = {SERVICE, "1"};
+  /* Bounded strings (string<255>) are char arrays in idlc's C. */
+  ara_com_dds_Offer offer;
+  memset(&offer, 0, sizeof offer);
+  strcpy(offer.service, SERVICE);
+  strcpy(offer.instance, "1");
   Check(dds_write(offerWriter, &offer), "write offer");
 
   dpc_ObjectTrim objects[1];

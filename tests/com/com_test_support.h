@@ -1,5 +1,6 @@
 // Helpers of the communication tests: small local records, unique service
-// names, waiting with a deadline, and a recorder of find-service reports.
+// names, waiting with a deadline, and a recorder of find-service reports with
+// the search that feeds it.
 #ifndef TESTS_COM_COM_TEST_SUPPORT_H_
 #define TESTS_COM_COM_TEST_SUPPORT_H_
 
@@ -17,7 +18,9 @@
 
 #include "ara/com/runtime/binding.h"
 #include "ara/com/runtime/proxy.h"
+#include "ara/com/runtime/proxy_adapter.h"
 #include "ara/com/runtime/skeleton.h"
+#include "ara/core/instance_specifier.h"
 #include "test_support/wait_until.h"
 
 namespace comtest {
@@ -94,6 +97,22 @@ class FindRecorder {
  private:
   mutable std::mutex mutex_;
   std::vector<std::vector<std::string>> reports_;
+};
+
+// A search of `service` that accepts every instance and records its reports.
+// Stopped when destroyed, also when a failed assertion ends the test early, so
+// its handler never runs on a destroyed recorder.
+class RecordedSearch : public FindRecorder {
+ public:
+  explicit RecordedSearch(const ara::com::ServiceIdentifierType& service)
+      : handle_(ara::com::runtime::ProxyAdapter::StartFindService(Handler(), service,
+                                                                  ara::core::InstanceSpecifier("test/any/Port"))) {}
+  ~RecordedSearch() { ara::com::runtime::ProxyAdapter::StopFindService(handle_); }
+  RecordedSearch(const RecordedSearch&) = delete;
+  RecordedSearch& operator=(const RecordedSearch&) = delete;
+
+ private:
+  ara::com::FindServiceHandle handle_;
 };
 
 // A provider of one instance with the two test events, built the way the

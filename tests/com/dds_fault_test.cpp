@@ -1,7 +1,10 @@
 // Faults at the "dds" binding: records it cannot carry, samples it cannot
 // decode (a foreign writer under our topic and type name), over-size samples,
-// and writers of another type under our type name.
+// writers of another type under our type name, and identifiers that cannot
+// travel on the offer topic (from this process or from a peer).
 #include <dds/dds.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "ara/com/com_error_domain.h"
+#include "ara/core/printable.h"
 #include "ara/log/testing/capturing_sink.h"
 #include "com_test_support.h"
 #include "dds_test_domain.h"
@@ -25,6 +29,7 @@ namespace {
 
 using comtest::Consumer;
 using comtest::Provider;
+using comtest::RecordedSearch;
 using comtest::WaitUntil;
 
 // A record that has no wire type: the binding cannot carry it.
@@ -300,6 +305,153 @@ TEST_F(DdsTypeMatching, AWriterWithOurTypeInformationIsMatchedAndOneWithAnotherT
       << own.Output() << own.Errors();
   EXPECT_THAT(sut.Received(), ::testing::Each(1)) << "a sample of the writer with another type's information arrived";
   EXPECT_EQ(discovered.Of(topic), 2U);
+}
+
+// The records of `capture` that hold `text`.
+std::vector<std::string> RecordsWith(ara::log::testing::ScopedLogCapture& capture, const std::string& text) {
+  std::vector<std::string> found;
+  for (const auto& record : capture.Sink().Records()) {
+    if (record.text.find(text) != std::string::npos) {
+      found.push_back(record.text);
+    }
+  }
+  return found;
+}
+
+TEST(DdsFaults, OfferServiceRefusesIdentifiersThatCannotTravelOnTheOfferTopic) {
+  ara::log::testing::ScopedLogCapture capture;
+  const auto service = comtest::UniqueService();
+  RecordedSearch search(service);
+  const std::string longest(255, 'a');
+  struct Case {
+    std::string instance;
+    const char* why;  // "" when it travels
+  };
+  const Case cases[] = {
+      {longest, ""},
+      {std::string(256, 'b'), "it is 256 bytes long, more than 255"},
+      {std::string("1\0x", 3), "it holds a NUL byte"},
+  };
+  std::vector<std::unique_ptr<ara::com::runtime::SkeletonAdapter>> offered;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ara::core::Quoted(c.instance));
+    offered.push_back(std::make_unique<ara::com::runtime::SkeletonAdapter>(service,
+                                                                           ara::com::InstanceIdentifier(c.instance),
+                                                                           ara::com::MethodCallProcessingMode::kEvent));
+    offered.back()->OfferService();
+    if (*c.why != '\0') {
+      EXPECT_THAT(RecordsWith(capture, c.why),
+                  ::testing::ElementsAre(::testing::HasSubstr("does not fit the offer topic")));
+    }
+  }
+
+  // The one that fits is found; the others were never announced.
+  ASSERT_TRUE(WaitUntil([&] { return search.Last() == std::vector<std::string>{longest}; }));
+  for (const auto& report : search.Reports()) {
+    EXPECT_THAT(report, ::testing::AnyOf(::testing::IsEmpty(), ::testing::ElementsAre(longest)));
+  }
+  EXPECT_EQ(RecordsWith(capture, "failed").size(), 2u) << "each refused offer is reported";
+}
+
+// dpc_raw_offer_writer, a peer in a process of its own, offering what the
+// binding must refuse.
+class DdsRefusedOffers : public test_support::ChildProcessTest {
+ protected:
+  // Starts the writer with `offers` of `service`; returns once the binding's
+  // reader (started by a search of the test) has acknowledged all of them.
+  test_support::ChildProcess& StartWriter(const std::string& name, const ara::com::ServiceIdentifierType& service,
+                                          const std::vector<std::string>& offers) {
+    std::vector<std::string> argv{DPC_RAW_OFFER_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
+                                  std::string(service.toString())};
+    argv.insert(argv.end(), offers.begin(), offers.end());
+    test_support::ChildOptions options(argv);
+    // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
+    const std::string suppressions = Dir().Path() + "/tsan_suppressions.txt";
+    std::ofstream(suppressions) << "race:libddsc.so\n";
+    options.environment = {"CYCLONEDDS_URI=" + LargeSamplesLoopbackConfiguration(),
+                           "TSAN_OPTIONS=suppressions=" + suppressions};
+    auto& writer = StartChild(name, options);
+    EXPECT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(60))) << writer.Errors();
+    return writer;
+  }
+};
+
+// The identifiers the writer's "--long COUNT BYTES" offers.
+std::string LongIdentifier(int number, std::size_t bytes) {
+  std::string text = std::to_string(number);
+  text.insert(0, 10 - text.size(), '0');
+  return text + std::string(bytes - text.size(), 'x');
+}
+
+TEST_F(DdsRefusedOffers, IdentifiersLongerThanTheBoundAreDroppedAsTheyArrive) {
+  ara::log::testing::ScopedLogCapture capture;
+  const auto service = comtest::UniqueService();
+  RecordedSearch search(service);
+
+  StartWriter("writer", service,
+              {"--long", "2", "1000000", "--long", "3", "256", "--long", "2", "255", "--plain", "after"});
+
+  // In the order written: the offers the binding keeps came after the dropped ones.
+  ASSERT_TRUE(WaitUntil([&] { return search.Last().size() == 3; })) << ::testing::PrintToString(search.Last());
+  EXPECT_THAT(search.Last(), ::testing::ElementsAre(LongIdentifier(0, 255), LongIdentifier(1, 255), "after"));
+  for (const auto& report : search.Reports()) {
+    for (const auto& instance : report) {
+      EXPECT_LE(instance.size(), 255u);
+    }
+  }
+  // Cyclone reports each drop; the log summarises them.
+  EXPECT_THAT(RecordsWith(capture, "/ara/com/Offer"),
+              ::testing::ElementsAre(::testing::HasSubstr("dropped: they do not decode")));
+}
+
+// Cyclone accepts a string with a NUL byte inside, and the binding's C string
+// reads only the part before it: "1", NUL, "x" must not offer or withdraw "1".
+// The writer withdraws its offers when stopped, in the order it offered them;
+// killed, its offers go when its liveliness lapses, all at once.
+TEST_F(DdsRefusedOffers, AnIdentifierWithANulByteIsRefusedAndItsWithdrawalWithdrawsNothing) {
+  ara::log::testing::ScopedLogCapture capture;
+  struct Case {
+    const char* name;
+    bool realOffered;  // "1" offered by this process meanwhile
+    int stop;          // the signal that ends the writer
+  };
+  const Case cases[] = {
+      {"alone_stopped", false, SIGTERM},
+      {"alone_killed", false, SIGKILL},
+      {"beside_the_real_one_stopped", true, SIGTERM},
+      {"beside_the_real_one_killed", true, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto service = comtest::UniqueService();
+    std::unique_ptr<Provider> real;
+    if (c.realOffered) {
+      real = std::make_unique<Provider>(service, "1");
+    }
+    RecordedSearch search(service);
+    // "1", NUL, "x" and "2", NUL, "x", then "3".
+    auto& writer = StartWriter(c.name, service, {"--nul", "1", "--nul", "2", "--plain", "3"});
+    const std::vector<std::string> real1 = c.realOffered ? std::vector<std::string>{"1"} : std::vector<std::string>{};
+    std::vector<std::string> withWriters = real1;
+    withWriters.push_back("3");
+
+    ASSERT_TRUE(WaitUntil([&] { return search.Last() == withWriters; })) << ::testing::PrintToString(search.Last());
+    writer.Stop(c.stop);
+    ASSERT_TRUE(WaitUntil([&] { return search.Last() == real1; })) << ::testing::PrintToString(search.Last());
+    for (const auto& report : search.Reports()) {
+      EXPECT_THAT(report, ::testing::Not(::testing::Contains("2")));
+      if (c.realOffered) {
+        EXPECT_THAT(report, ::testing::Contains("1")) << "the real \"1\" stays offered throughout";
+      } else {
+        EXPECT_THAT(report, ::testing::Not(::testing::Contains("1")));
+      }
+    }
+  }
+  // Reported, summarised (one report of a kind for "1" and "2" and every case).
+  const auto refused = RecordsWith(capture, "holds a NUL byte");
+  EXPECT_THAT(refused, ::testing::Contains(::testing::HasSubstr("ignored an offer of service")));
+  EXPECT_THAT(refused, ::testing::Contains(::testing::HasSubstr("instance \"1\": one of its identifiers")));
+  EXPECT_LE(refused.size(), 2u) << "one for the offers, one for the withdrawals";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A peer that offers thousands of instances of a service on the offer topic:
-// every search still finds the real provider, the binding tracks at most its
-// bound per service, the searches' work follows the changes it tracks, and
-// events still flow.
+// every search still finds the real providers, the binding tracks at most its
+// bound of the peer's instances per service, the searches' work follows the
+// changes it tracks, and events still flow.
 #include <dds/dds.h>
 
 #include <algorithm>
@@ -14,8 +14,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ara/com/runtime/proxy_adapter.h"
-#include "ara/core/instance_specifier.h"
 #include "ara/log/testing/capturing_sink.h"
 #include "com_test_support.h"
 #include "offer.h"
@@ -27,6 +25,7 @@ namespace {
 using comtest::Consumer;
 using comtest::FindRecorder;
 using comtest::Provider;
+using comtest::RecordedSearch;
 using comtest::WaitUntil;
 
 constexpr std::size_t kBound = 64;
@@ -52,7 +51,9 @@ class OfferSpammer {
 
   bool Ready() const { return writer_ > 0; }
   void Offer(const std::string& service, const std::string& instance) {
-    ara_com_dds_Offer offer{const_cast<char*>(service.c_str()), const_cast<char*>(instance.c_str())};
+    ara_com_dds_Offer offer{};
+    service.copy(offer.service, sizeof offer.service - 1);
+    instance.copy(offer.instance, sizeof offer.instance - 1);
     EXPECT_EQ(dds_write(writer_, &offer), DDS_RETCODE_OK);
   }
 
@@ -61,7 +62,7 @@ class OfferSpammer {
   dds_entity_t writer_ = 0;
 };
 
-TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
+TEST(DdsOfferSpam, SearchesKeepTheRealProvidersAndTrackAtMostTheBoundOfThePeers) {
   const test_support::DdsDomain domain;
   const test_support::TempDir dir;
   const std::string configuration = (dir / "deployment.json").string();
@@ -73,12 +74,9 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
   const auto service = comtest::UniqueService();
   const std::string serviceName(service.toString());
   Provider provider(service, "1");
-  std::vector<std::unique_ptr<FindRecorder>> searches;
-  std::vector<ara::com::FindServiceHandle> handles;
+  std::vector<std::unique_ptr<RecordedSearch>> searches;
   for (std::size_t i = 0; i < kSearches; ++i) {
-    searches.push_back(std::make_unique<FindRecorder>());
-    handles.push_back(ara::com::runtime::ProxyAdapter::StartFindService(searches.back()->Handler(), service,
-                                                                        ara::core::InstanceSpecifier("test/any/Port")));
+    searches.push_back(std::make_unique<RecordedSearch>(service));
   }
   const auto everySearch = [&](auto&& check) {
     return std::all_of(searches.begin(), searches.end(), [&](const auto& search) { return check(*search); });
@@ -93,22 +91,23 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
     spammer->Offer(serviceName, "spam" + std::to_string(i));
   }
 
+  // The provider is of this process: it does not count against the bound.
   ASSERT_TRUE(WaitUntil(
-      [&] { return everySearch([](const FindRecorder& search) { return search.Last().size() == kBound; }); }));
+      [&] { return everySearch([](const FindRecorder& search) { return search.Last().size() == kBound + 1; }); }));
   for (std::size_t i = 0; i < kSearches; ++i) {
     SCOPED_TRACE("search " + std::to_string(i));
     const auto reports = searches[i]->Reports();
     EXPECT_THAT(reports.back(), ::testing::Contains("1"));
     // Each handler call follows at least one tracked change: at most one for
     // the provider and one per tracked spam instance, however many came.
-    EXPECT_LE(reports.size(), kBound);
+    EXPECT_LE(reports.size(), kBound + 1);
     for (const auto& report : reports) {
-      EXPECT_LE(report.size(), kBound);
+      EXPECT_LE(report.size(), kBound + 1);
     }
   }
   std::size_t warnings = 0;
   for (const auto& record : capture.Sink().Records()) {
-    warnings += record.text.find(serviceName + " offers more than") != std::string::npos ? 1 : 0;
+    warnings += record.text.find(serviceName + "\" offers more than") != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(warnings, 1u) << "one log record for " << kSpam - kBound << " ignored instances";
 
@@ -120,14 +119,21 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProviderAndTrackAtMostTheBound) {
     return !consumer.Received().empty();
   }));
 
-  // The spammer leaves: its instances go, the real one stays.
+  // This process's offers are found however full the bound is.
+  Provider late(service, "late");
+  EXPECT_TRUE(WaitUntil([&] {
+    return everySearch([](const FindRecorder& search) {
+      return search.Last().size() == kBound + 2 && search.Last().back() == "late";
+    });
+  }));
+
+  // The spammer leaves: its instances go, the real ones stay.
   spammer.reset();
   EXPECT_TRUE(WaitUntil([&] {
-    return everySearch([](const FindRecorder& search) { return search.Last() == std::vector<std::string>{"1"}; });
+    return everySearch([](const FindRecorder& search) {
+      return search.Last() == std::vector<std::string>{"1", "late"};
+    });
   }));
-  for (const auto& handle : handles) {
-    ara::com::runtime::ProxyAdapter::StopFindService(handle);
-  }
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(OfferedInstances, BeyondTheBoundOffersAreIgnoredAndLoggedOnceUntilHalfAreGo
   const auto warnings = [&] {
     std::size_t count = 0;
     for (const auto& record : capture.Sink().Records()) {
-      count += record.text.find("/s offers more than 4 instances") != std::string::npos ? 1 : 0;
+      count += record.text.find("\"/s\" offers more than 4 instances") != std::string::npos ? 1 : 0;
     }
     return count;
   };
@@ -99,6 +99,60 @@ TEST(OfferedInstances, BeyondTheBoundOffersAreIgnoredAndLoggedOnceUntilHalfAreGo
   sut->Update({Offer("spam1", false), Offer("spam2", false), Offer("again"), Offer("more"), Offer("over")});
   EXPECT_EQ(warnings(), 2u) << "reported anew after dropping to half the bound";
   EXPECT_EQ(sut->CountOf("/s"), 4u);
+}
+
+TEST(OfferedInstances, ChurnAtTheBoundIsLoggedOnceWithTheIdentifierQuoted) {
+  ara::log::testing::ScopedLogCapture capture;
+  auto sut = std::make_shared<OfferedInstances>("test", 4);
+  // Over the bound by one, all withdrawn, again and again; the ignored one
+  // has a long name with a terminal escape in it.
+  const std::string ignored = "spam\x1b[2J" + std::string(100000, 'x');
+  std::vector<OfferedInstances::Change> offers;
+  std::vector<OfferedInstances::Change> withdrawals;
+  for (int i = 0; i < 4; ++i) {
+    offers.push_back(Offer("spam" + std::to_string(i)));
+    withdrawals.push_back(Offer("spam" + std::to_string(i), false));
+  }
+  offers.push_back(Offer(ignored));
+
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    sut->Update(offers);
+    sut->Update(withdrawals);
+  }
+
+  std::vector<std::string> warnings;
+  for (const auto& record : capture.Sink().Records()) {
+    if (record.text.find("offers more than 4 instances") != std::string::npos) {
+      warnings.push_back(record.text);
+    }
+  }
+  ASSERT_EQ(warnings.size(), 1u) << kRounds << " rounds over the bound";
+  EXPECT_THAT(warnings[0], ::testing::HasSubstr("such as \"spam\\x1b[2Jxxx"));
+  EXPECT_THAT(warnings[0], ::testing::HasSubstr("x...\""));
+  EXPECT_LT(warnings[0].size(), 300u);
+}
+
+TEST(OfferedInstances, OwnInstancesAreAlwaysTrackedAndDoNotCountAgainstTheBound) {
+  auto sut = std::make_shared<OfferedInstances>("test", 1);
+  Heard heard;
+  auto watch = sut->Watch("/s", heard.Callback());
+  sut->MarkOwn("/s", InstanceIdentifier("own"), true);
+
+  sut->Update({Offer("own"), Offer("peer"), Offer("second peer")});
+  sut->MarkOwn("/s", InstanceIdentifier("late own"), true);
+  sut->Update({Offer("late own")});
+
+  EXPECT_EQ(sut->CountOf("/s"), 3u);
+  ASSERT_EQ(heard.added.size(), 3u);
+  EXPECT_THAT(heard.added[1], ElementsAre("own", "peer")) << "the second peer is one over the bound";
+  EXPECT_THAT(heard.added[2], ElementsAre("late own")) << "tracked although the bound is reached";
+
+  // Withdrawn by this process but still offered by another: it counts now.
+  sut->MarkOwn("/s", InstanceIdentifier("own"), false);
+  sut->Update({Offer("peer", false), Offer("third peer")});
+  EXPECT_THAT(heard.removed.back(), ElementsAre("peer"));
+  EXPECT_THAT(heard.added.back(), IsEmpty()) << "\"own\" fills the bound now";
 }
 
 TEST(OfferedInstances, AServiceNobodyOffersOrWatchesIsForgotten) {

@@ -182,30 +182,28 @@ std::vector<std::pair<int, std::uint16_t>> SocketsInPorts(std::uint16_t first) {
   return found;
 }
 
-// Opens UDP sockets of every shape a program may have from a thread of its own, over and over, until stopped:
-// bound to 127.0.0.1, connected to a loopback port, and on the wildcard address in a port of `domainPorts`
-// that Cyclone leaves alone. All of them stay open until the object goes.
+// Opens UDP sockets of every shape a program may have, from a thread of its own, once Start is called: one on the
+// wildcard address in a port of the domain's range that Cyclone leaves alone, then, over and over until stopped (or
+// until there are 200), one bound to 127.0.0.1 and one connected to a loopback port. All of them stay open until the
+// object goes.
 class ForeignSockets {
  public:
-  explicit ForeignSockets(std::uint16_t domainPorts) : wildcard_(AF_INET), thread_([this] { Run(); }) {
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(static_cast<std::uint16_t>(domainPorts + 240));
-    wildcardBound_ = bind(wildcard_.Fd(), reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
-  }
+  explicit ForeignSockets(std::uint16_t domainPorts) : domainPorts_(domainPorts), thread_([this] { Run(); }) {}
   ~ForeignSockets() { Stop(); }
 
+  void Start() { started_ = true; }
   void Stop() {
+    started_ = true;
     stop_ = true;
     if (thread_.joinable()) {
       thread_.join();
     }
   }
+  // Sockets opened so far; the first three are one of each shape.
   std::size_t Opened() const { return opened_.load(); }
-  bool WildcardBound() const { return wildcardBound_; }
-  // Every socket opened, the wildcard one included; call after Stop.
+  // Every socket opened; call after Stop.
   std::vector<int> Fds() const {
-    std::vector<int> fds = {wildcard_.Fd()};
+    std::vector<int> fds;
     for (const auto& each : sockets_) {
       fds.push_back(each->Fd());
     }
@@ -214,7 +212,18 @@ class ForeignSockets {
 
  private:
   void Run() {
-    while (!stop_ && sockets_.size() < 600) {
+    while (!started_) {
+      std::this_thread::yield();
+    }
+    auto wildcard = std::make_unique<Udp>(AF_INET);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(static_cast<std::uint16_t>(domainPorts_ + 240));
+    if (bind(wildcard->Fd(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+      return;  // Opened() stays 0
+    }
+    Keep(std::move(wildcard));
+    while (!stop_ && sockets_.size() < 200) {
       auto bound = std::make_unique<Udp>(AF_INET);
       bound->Bind("127.0.0.1");
       auto connected = std::make_unique<Udp>(AF_INET);
@@ -223,17 +232,20 @@ class ForeignSockets {
       to.sin_port = htons(9);
       inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
       connect(connected->Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to);
-      sockets_.push_back(std::move(bound));
-      sockets_.push_back(std::move(connected));
-      opened_ += 2;
+      Keep(std::move(bound));
+      Keep(std::move(connected));
     }
   }
+  void Keep(std::unique_ptr<Udp> socket) {
+    sockets_.push_back(std::move(socket));
+    ++opened_;
+  }
 
-  Udp wildcard_;
-  bool wildcardBound_ = false;
+  const std::uint16_t domainPorts_;
+  std::atomic<bool> started_{false};
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> opened_{0};
-  std::vector<std::unique_ptr<Udp>> sockets_;
+  std::vector<std::unique_ptr<Udp>> sockets_;  // the thread's until it is joined
   std::thread thread_;
 };
 
@@ -249,22 +261,21 @@ TEST(SocketGuard, TakesExactlyCyclonesSocketsOfItsDomainWhateverOtherThreadsOpen
   const std::vector<std::string> sources = {"127.0.0.0/8", "10.213.0.2"};
   const std::string xml = LoopbackConfiguration();
   ForeignSockets foreign(firstPort);
-  ASSERT_TRUE(foreign.WildcardBound());
-  ASSERT_TRUE(test_support::WaitUntil([&] { return foreign.Opened() > 0; }));
 
-  const std::size_t openedBefore = foreign.Opened();
   SocketGuard sut;
+  // One foreign socket of each shape opened by another thread after the guard began, and more while the domain is
+  // created: only the thread they were opened on tells them from Cyclone's.
+  foreign.Start();
+  ASSERT_TRUE(test_support::WaitUntil([&] { return foreign.Opened() >= 3; }));
   const dds_entity_t created = dds_create_domain(domain.Id(), xml.c_str());
   ASSERT_GT(created, 0) << dds_strretcode(created);
   const dds_entity_t participant = dds_create_participant(domain.Id(), nullptr, nullptr);
   ASSERT_GT(participant, 0) << dds_strretcode(participant);
   std::size_t restricted = 0;
   const std::string fault = sut.Restrict(domain.Id(), sources, &restricted);
-  const std::size_t openedMeanwhile = foreign.Opened() - openedBefore;
   foreign.Stop();
 
   EXPECT_EQ(fault, "");
-  EXPECT_GT(openedMeanwhile, 0U) << "no foreign socket was opened while the domain was created";
   // Cyclone 0.10.2: a discovery and a data socket (participant index 1) and its transmit socket.
   EXPECT_EQ(restricted, 3U);
   const socklen_t ours = FilterLengthOf(sources);

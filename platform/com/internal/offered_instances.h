@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,21 @@ namespace internal {
 // - Reports are made under this object's lock, so each watch hears the
 //   changes in the order they were made. The callbacks only record and
 //   schedule: they must not block and must not call the binding. The lock is
-//   taken inside a binding's own locks (the in-process registry) and inside
-//   Cyclone's listener, and it is held while a callback takes the search's.
+//   taken inside a binding's own locks (the in-process registry, the dds
+//   binding's offer lock) and inside Cyclone's listener, and it is held while
+//   a callback takes the search's.
 // - A report carries what changed (InstancesChange), one per service and
 //   watch for a whole batch of changes, so its cost follows the change, not
 //   the number of instances offered.
-// - At most `limit` instances are tracked per service: offers of further
-//   ones are ignored, which is logged once per service until the service has
-//   dropped to half the limit (so a peer churning at the limit cannot flood
-//   the log). An ignored instance is not seen even when others are withdrawn
-//   later; it is seen when it is offered anew.
+// - At most `limit` instances that other processes offer are tracked per
+//   service: offers of further ones are ignored, which is reported (as a
+//   report that senders cause, see com_log.h) once per service until the
+//   service has dropped to half the limit, so a peer churning at the limit
+//   costs a few log lines at most. An ignored instance is not seen even when
+//   others are withdrawn later; it is seen when it is offered anew. The
+//   instances this process offers (MarkOwn) are always tracked and do not
+//   count, so a flood of offers never hides them.
+// - Each identifier is kept once: the tables and the reports share its text.
 class OfferedInstances : public std::enable_shared_from_this<OfferedInstances> {
  public:
   struct Change {
@@ -44,6 +50,11 @@ class OfferedInstances : public std::enable_shared_from_this<OfferedInstances> {
   explicit OfferedInstances(std::string what, std::size_t limit = 0) : what_(std::move(what)), limit_(limit) {}
 
   void SetLimit(std::size_t limit);
+
+  // Marks `instance` of `service` as offered by this process (or no longer):
+  // its offers are tracked whatever the limit and do not count against it.
+  // Mark before announcing the offer, unmark after withdrawing it.
+  void MarkOwn(const std::string& service, const InstanceIdentifier& instance, bool own);
 
   // Applies `changes` in order, then reports to the watches of each service
   // that changed.
@@ -62,7 +73,8 @@ class OfferedInstances : public std::enable_shared_from_this<OfferedInstances> {
  private:
   struct Service {
     std::map<std::uint64_t, InstanceIdentifier> order;  // by appearance
-    std::map<std::string, std::uint64_t> index;         // where each one is in `order`
+    std::map<InstanceIdentifier, std::uint64_t> index;  // where each one is in `order`
+    std::set<InstanceIdentifier> own;                   // offered by this process, tracked or not yet
     bool overflowReported = false;
   };
   struct WatchEntry {
@@ -70,7 +82,11 @@ class OfferedInstances : public std::enable_shared_from_this<OfferedInstances> {
     runtime::InstancesChanged onChange;
   };
 
+  // The tracked instances of `service` that count against the limit.
+  static std::size_t CountedLocked(const Service& service);
   void NotifyLocked(const std::string& service, const runtime::InstancesChange& change) const;
+  // Forgets `service` when it costs nothing to forget: nobody offers or watches it.
+  void ForgetIfUnusedLocked(std::map<std::string, Service>::iterator service);
 
   const std::string what_;
   mutable std::mutex mutex_;

@@ -5,6 +5,7 @@
 #include "ara/com/com_error_domain.h"
 #include "ara/com/runtime/skeleton_adapter.h"
 #include "ara/com/runtime/skeleton_event.h"
+#include "ara/core/printable.h"
 #include "com_log.h"
 #include "runtime.h"
 
@@ -77,7 +78,8 @@ void SkeletonAdapter::OfferService() {
     // trying where it can, and the log says what failed.
     const HandleType& handle = communication_->Handle();
     ComLogger().LogError(ARA_COM_HERE) << "offering " << handle.GetServiceIdentifier().toString() << " instance "
-                                       << handle.GetInstanceId().ToString() << " failed: " << offered.Error().Message();
+                                       << ara::core::Quoted(handle.GetInstanceId().ToString())
+                                       << " failed: " << offered.Error().Message();
   }
 }
 

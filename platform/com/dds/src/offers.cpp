@@ -1,7 +1,10 @@
 #include "offers.h"
 
+#include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "ara/core/printable.h"
 #include "com_log.h"
 #include "dds_error.h"
 #include "offer.h"
@@ -13,10 +16,52 @@ namespace com {
 namespace dds {
 namespace {
 
+using ara::core::Quoted;
+
 constexpr const char* kOfferTopicName = "/ara/com/Offer";
 
-ara_com_dds_Offer OfferSample(const InstanceKey& key) {
-  return ara_com_dds_Offer{const_cast<char*>(key.first.c_str()), const_cast<char*>(key.second.c_str())};
+static_assert(sizeof(ara_com_dds_Offer::service) == kMaxIdentifierBytes + 1 &&
+                  sizeof(ara_com_dds_Offer::instance) == kMaxIdentifierBytes + 1,
+              "kMaxIdentifierBytes is the bound of the offer type's strings (offer.idl)");
+
+// Why `text` cannot be an identifier on the offer topic; "" when it can.
+std::string Unfit(const std::string& text) {
+  if (text.size() > kMaxIdentifierBytes) {
+    return "it is " + std::to_string(text.size()) + " bytes long, more than " + std::to_string(kMaxIdentifierBytes);
+  }
+  if (text.find('\0') != std::string::npos) {
+    return "it holds a NUL byte";
+  }
+  return {};
+}
+
+// The offer sample of two identifiers that fit (see Unfit).
+ara_com_dds_Offer OfferSample(std::string_view service, std::string_view instance) {
+  ara_com_dds_Offer offer{};
+  service.copy(offer.service, sizeof offer.service - 1);
+  instance.copy(offer.instance, sizeof offer.instance - 1);
+  return offer;
+}
+
+// A string field of a received offer as the C string it holds.
+template <std::size_t N>
+std::string_view Text(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
+
+// Whether the reader's instance `handle` has a key that the received C
+// strings do not show whole: an identifier with a NUL byte, which Cyclone
+// accepts and which reads as its part before the NUL. Cyclone keeps the key as
+// sent, so the instance that the C strings name is another one, or none. An
+// alive instance is held by the reader, so its own key always finds it. A
+// withdrawn one may be gone once taken: when nothing of the name that the
+// strings read as exists, taking the withdrawal as it reads withdraws nothing
+// that is offered.
+bool KeyHoldsMoreThanItsText(dds_entity_t reader, const ara_com_dds_Offer& offer, dds_instance_handle_t handle,
+                             bool alive) {
+  const ara_com_dds_Offer named = OfferSample(Text(offer.service), Text(offer.instance));
+  const dds_instance_handle_t found = dds_lookup_instance(reader, &named);
+  return found != handle && (alive || found != DDS_HANDLE_NIL);
 }
 
 }  // namespace
@@ -45,20 +90,33 @@ ara::core::Result<void> Offers::Start(dds_entity_t participant, dds_domainid_t d
 }
 
 ara::core::Result<void> Offers::Offer(const InstanceKey& key) {
+  for (const bool service : {true, false}) {
+    const std::string why = Unfit(service ? key.first : key.second);
+    if (!why.empty()) {
+      internal::ComLogger().LogError(ARA_COM_HERE)
+          << "dds: cannot announce " << Quoted(key.first) << " instance " << Quoted(key.second) << ": its "
+          << (service ? "service" : "instance") << " identifier does not fit the offer topic: " << why;
+      return Failure();
+    }
+  }
   std::lock_guard<std::mutex> order(offerMutex_);
   const dds_entity_t writer = writer_.load();
   if (writer <= 0) {
     return Failure();
   }
-  int& count = localOffers_[key];
-  if (count++ > 0) {
+  auto counted = localOffers_.emplace(key, 0).first;
+  if (counted->second++ > 0) {
     return {};
   }
-  const ara_com_dds_Offer offer = OfferSample(key);
-  // The reader of this process receives the offer on this thread.
+  // Marked first: the reader of this process receives the offer on this
+  // thread, during the write.
+  const InstanceIdentifier instance(key.second);
+  offered_->MarkOwn(key.first, instance, true);
+  const ara_com_dds_Offer offer = OfferSample(key.first, key.second);
   const dds_return_t written = dds_write(writer, &offer);
   if (written < 0) {
-    --count;
+    localOffers_.erase(counted);
+    offered_->MarkOwn(key.first, instance, false);
     return DdsFailure(ARA_COM_HERE, "cannot announce " + key.first + " instance " + key.second, written);
   }
   return {};
@@ -73,23 +131,31 @@ void Offers::StopOffer(const InstanceKey& key) {
   localOffers_.erase(found);
   const dds_entity_t writer = writer_.load();
   if (writer > 0) {
-    const ara_com_dds_Offer offer = OfferSample(key);
+    const ara_com_dds_Offer offer = OfferSample(key.first, key.second);
     dds_unregister_instance(writer, &offer);
   }
+  offered_->MarkOwn(key.first, InstanceIdentifier(key.second), false);
 }
 
 // Everything the reader holds now is one batch for the watches, cut every
-// kOfferBatch changes.
+// kOfferBatch changes. Cyclone has dropped offers with longer identifiers
+// than the type's bound as they arrived (and reported them).
 void Offers::TakeOffers(dds_entity_t reader) {
   std::vector<internal::OfferedInstances::Change> changes;
-  TakeAll(reader, [this, &changes](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
+  TakeAll(reader, [&](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       // Invalid samples (state changes) carry the key fields too.
-      const auto* offer = static_cast<const ara_com_dds_Offer*>(samples[i]);
-      if (offer->service != nullptr && offer->instance != nullptr) {
-        changes.push_back({offer->service, InstanceIdentifier(std::string(offer->instance)),
-                           infos[i].instance_state == DDS_IST_ALIVE});
+      const auto& offer = *static_cast<const ara_com_dds_Offer*>(samples[i]);
+      const bool alive = infos[i].instance_state == DDS_IST_ALIVE;
+      if (KeyHoldsMoreThanItsText(reader, offer, infos[i].instance_handle, alive)) {
+        internal::LogRepeatedReport(ara::log::LogLevel::kWarn, ARA_COM_HERE,
+                                    std::string("dds: ignored ") + (alive ? "an offer" : "a withdrawal") +
+                                        " of service " + Quoted(Text(offer.service)) + " instance " +
+                                        Quoted(Text(offer.instance)) +
+                                        ": one of its identifiers holds a NUL byte (quoted up to it)");
+        continue;
       }
+      changes.push_back({std::string(Text(offer.service)), InstanceIdentifier(Text(offer.instance)), alive});
     }
     if (changes.size() >= kOfferBatch) {
       offered_->Update(changes);

@@ -24,6 +24,12 @@ namespace dds {
 
 using internal::InstanceKey;
 
+// The longest service or instance identifier an offer carries, in bytes: the
+// bound of the offer type's strings (offer.idl), which Cyclone checks as an
+// offer arrives. Real identifiers are a few dozen bytes long; this leaves them
+// room while one offer costs a process at most a few hundred bytes.
+constexpr std::size_t kMaxIdentifierBytes = 255;
+
 // At most this many offer changes are copied out of Cyclone before the
 // watches hear of them, which bounds what one report of a spamming peer costs.
 constexpr std::size_t kOfferBatch = 1024;
@@ -43,6 +49,9 @@ class Offers final {
   // One offer per instance and process stands on the offer topic, however
   // many skeletons of this process offer it: the first writes the sample, the
   // last unregisters it (not dispose: another process may still offer it).
+  // An identifier longer than kMaxIdentifierBytes or holding a NUL byte
+  // cannot be announced: Offer fails (logged), and no other process would
+  // see it.
   ara::core::Result<void> Offer(const InstanceKey& key);
   void StopOffer(const InstanceKey& key);
 
@@ -65,7 +74,8 @@ class Offers final {
   std::map<InstanceKey, int> localOffers_;
 
   // What the offer listener updates; its lock is held while it reports. A
-  // watch keeps it alive.
+  // watch keeps it alive. Offer and StopOffer mark this process's own offers
+  // in it (under offerMutex_), so that they always count.
   const std::shared_ptr<internal::OfferedInstances> offered_ = std::make_shared<internal::OfferedInstances>("dds");
 };
 
