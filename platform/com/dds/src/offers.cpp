@@ -70,22 +70,25 @@ ara::core::Result<void> Offers::Start(dds_entity_t participant, dds_domainid_t d
                                       std::size_t maxInstancesPerService) {
   offered_->SetLimit(maxInstancesPerService);
   const std::string where = " in domain " + std::to_string(domainId);
-  const dds_entity_t topic = dds_create_topic(participant, &ara_com_dds_Offer_desc, kOfferTopicName, nullptr, nullptr);
-  if (topic < 0) {
-    return DdsFailure(ARA_COM_HERE, "cannot create the offer topic" + where, topic);
+  const auto topic = Created(ARA_COM_HERE, "cannot create the offer topic" + where,
+                             dds_create_topic(participant, &ara_com_dds_Offer_desc, kOfferTopicName, nullptr, nullptr));
+  if (!topic.HasValue()) {
+    return topic.Error();
   }
-  const dds_entity_t writer = dds_create_writer(participant, topic, OfferWriterQos().Get(), nullptr);
-  if (writer < 0) {
-    return DdsFailure(ARA_COM_HERE, "cannot create the offer writer" + where, writer);
+  const auto writer = Created(ARA_COM_HERE, "cannot create the offer writer" + where,
+                              dds_create_writer(participant, topic.Value(), OfferWriterQos().Get(), nullptr));
+  if (!writer.HasValue()) {
+    return writer.Error();
   }
   dds_listener_t* listener = dds_create_listener(this);
   dds_lset_data_available(listener, &Offers::OnOffers);
-  const dds_entity_t reader = dds_create_reader(participant, topic, OfferReaderQos().Get(), listener);
+  const auto reader = Created(ARA_COM_HERE, "cannot create the offer reader" + where,
+                              dds_create_reader(participant, topic.Value(), OfferReaderQos().Get(), listener));
   dds_delete_listener(listener);
-  if (reader < 0) {
-    return DdsFailure(ARA_COM_HERE, "cannot create the offer reader" + where, reader);
+  if (!reader.HasValue()) {
+    return reader.Error();
   }
-  writer_.store(writer);
+  writer_.store(writer.Value());
   return {};
 }
 
@@ -117,7 +120,8 @@ ara::core::Result<void> Offers::Offer(const InstanceKey& key) {
   if (written < 0) {
     localOffers_.erase(counted);
     offered_->MarkOwn(key.first, instance, false);
-    return DdsFailure(ARA_COM_HERE, "cannot announce " + key.first + " instance " + key.second, written);
+    return DdsFailure(ARA_COM_HERE, "cannot announce " + Quoted(key.first) + " instance " + Quoted(key.second),
+                      written);
   }
   return {};
 }
@@ -132,7 +136,10 @@ void Offers::StopOffer(const InstanceKey& key) {
   const dds_entity_t writer = writer_.load();
   if (writer > 0) {
     const ara_com_dds_Offer offer = OfferSample(key.first, key.second);
-    dds_unregister_instance(writer, &offer);
+    // A withdrawal that fails leaves the offer standing until this process's liveliness lapses.
+    static_cast<void>(Summarised(ARA_COM_HERE,
+                                 "cannot withdraw " + Quoted(key.first) + " instance " + Quoted(key.second),
+                                 dds_unregister_instance(writer, &offer)));
   }
   offered_->MarkOwn(key.first, InstanceIdentifier(key.second), false);
 }
@@ -142,29 +149,31 @@ void Offers::StopOffer(const InstanceKey& key) {
 // than the type's bound as they arrived (and reported them).
 void Offers::TakeOffers(dds_entity_t reader) {
   std::vector<internal::OfferedInstances::Change> changes;
-  TakeAll(reader, [&](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      // Invalid samples (state changes) carry the key fields too.
-      const auto& offer = *static_cast<const ara_com_dds_Offer*>(samples[i]);
-      const bool alive = infos[i].instance_state == DDS_IST_ALIVE;
-      if (KeyHoldsMoreThanItsText(reader, offer, infos[i].instance_handle, alive)) {
-        internal::LogRepeatedReport(ara::log::LogLevel::kWarn, ARA_COM_HERE,
-                                    std::string("dds: ignored ") + (alive ? "an offer" : "a withdrawal") +
-                                        " of service " + Quoted(Text(offer.service)) + " instance " +
-                                        Quoted(Text(offer.instance)) +
-                                        ": one of its identifiers holds a NUL byte (quoted up to it)");
-        continue;
-      }
-      changes.push_back({std::string(Text(offer.service)), InstanceIdentifier(Text(offer.instance)), alive});
-    }
-    if (changes.size() >= kOfferBatch) {
-      offered_->Update(changes);
-      changes.clear();
-    }
-  });
+  const dds_return_t taken =
+      TakeAll(reader, [&](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+          // Invalid samples (state changes) carry the key fields too.
+          const auto& offer = *static_cast<const ara_com_dds_Offer*>(samples[i]);
+          const bool alive = infos[i].instance_state == DDS_IST_ALIVE;
+          if (KeyHoldsMoreThanItsText(reader, offer, infos[i].instance_handle, alive)) {
+            internal::LogRepeatedReport(ara::log::LogLevel::kWarn, ARA_COM_HERE,
+                                        std::string("dds: ignored ") + (alive ? "an offer" : "a withdrawal") +
+                                            " of service " + Quoted(Text(offer.service)) + " instance " +
+                                            Quoted(Text(offer.instance)) +
+                                            ": one of its identifiers holds a NUL byte (quoted up to it)");
+            continue;
+          }
+          changes.push_back({std::string(Text(offer.service)), InstanceIdentifier(Text(offer.instance)), alive});
+        }
+        if (changes.size() >= kOfferBatch) {
+          offered_->Update(changes);
+          changes.clear();
+        }
+      });
   if (!changes.empty()) {
     offered_->Update(changes);
   }
+  static_cast<void>(Summarised(ARA_COM_HERE, "cannot take the offers", taken));
 }
 
 }  // namespace dds
