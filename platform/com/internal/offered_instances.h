@@ -29,8 +29,8 @@ namespace internal {
 //   watch for a whole batch of changes, so its cost follows the change, not
 //   the number of instances offered.
 // - At most `limit` instances that other processes offer are tracked per
-//   service: offers of further ones are ignored, which is reported (as a
-//   report that senders cause, see com_log.h) once per service until the
+//   service: offers of further ones are ignored, which is reported (through
+//   the limiter of repeated reports, see com_log.h) once per service until the
 //   service has dropped to half the limit, so a peer churning at the limit
 //   costs a few log lines at most. An ignored instance is not seen even when
 //   others are withdrawn later; it is seen when it is offered anew. The
