@@ -8,7 +8,6 @@
  * Usage: dpc_raw_client DOMAIN_ID TARGET_ID ACTION
  * The Cyclone configuration comes from CYCLONEDDS_URI. Ends on SIGTERM or
  * SIGINT, withdrawing its offer. */
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,23 +17,12 @@
 #include "dds/dds.h"
 #include "offer.h"
 
+#define RAW_PROGRAM "dpc_raw_client"
+#include "raw_cyclone.h"
+
 #define SERVICE "/tavrin/ap/Service/instance/DPCService"
 #define SM4DECISION_EVENT_ID "2052"
 #define DECISION4SM_EVENT_ID "44931"
-
-static volatile sig_atomic_t stopRequested = 0;
-
-static void RequestStop(int signal_number) {
-  (void)signal_number;
-  stopRequested = 1;
-}
-
-static void Check(dds_return_t rc, const char* what) {
-  if (rc < 0) {
-    fprintf(stderr, "dpc_raw_client: %s: %s\n", what, dds_strretcode(-rc));
-    exit(1);
-  }
-}
 
 /* A publisher or subscriber in the partition named by the instance identifier. */
 static dds_entity_t InPartition(dds_entity_t participant, const char* instance, int publisher) {
@@ -43,7 +31,7 @@ static dds_entity_t InPartition(dds_entity_t participant, const char* instance, 
   const dds_entity_t entity =
       publisher ? dds_create_publisher(participant, qos, NULL) : dds_create_subscriber(participant, qos, NULL);
   dds_delete_qos(qos);
-  Check(entity, publisher ? "create publisher" : "create subscriber");
+  RawCheck(entity, publisher ? "create publisher" : "create subscriber");
   return entity;
 }
 
@@ -75,37 +63,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   const dds_domainid_t domain = (dds_domainid_t)strtoul(argv[1], NULL, 10);
-  signal(SIGTERM, RequestStop);
-  signal(SIGINT, RequestStop);
+  RawStopOnSignals();
 
   const dds_entity_t participant = dds_create_participant(domain, NULL, NULL);
-  Check(participant, "create participant");
+  RawCheck(participant, "create participant");
 
-  /* The offer: keyed by service and instance, kept for late joiners, alive
-   * while this writer is (a 1 s lease), withdrawn by unregistering it. */
+  /* The offer (see RawOfferWriterQos). */
   const dds_entity_t offerTopic = dds_create_topic(participant, &ara_com_dds_Offer_desc, "/ara/com/Offer", NULL, NULL);
-  Check(offerTopic, "create offer topic");
-  dds_qos_t* offerQos = dds_create_qos();
-  dds_qset_reliability(offerQos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
-  dds_qset_durability(offerQos, DDS_DURABILITY_TRANSIENT_LOCAL);
-  dds_qset_history(offerQos, DDS_HISTORY_KEEP_LAST, 1);
-  dds_qset_liveliness(offerQos, DDS_LIVELINESS_AUTOMATIC, DDS_SECS(1));
-  dds_qset_writer_data_lifecycle(offerQos, false);
+  RawCheck(offerTopic, "create offer topic");
+  dds_qos_t* offerQos = RawOfferWriterQos();
   const dds_entity_t offerWriter = dds_create_writer(participant, offerTopic, offerQos, NULL);
   dds_delete_qos(offerQos);
-  Check(offerWriter, "create offer writer");
+  RawCheck(offerWriter, "create offer writer");
 
   dds_qos_t* eventQos = EventQos();
   const dds_entity_t decisionTopic =
       dds_create_topic(participant, &dpc_SM4Decision_desc, SERVICE "/" SM4DECISION_EVENT_ID, NULL, NULL);
-  Check(decisionTopic, "create SM4Decision topic");
+  RawCheck(decisionTopic, "create SM4Decision topic");
   const dds_entity_t reader = dds_create_reader(InPartition(participant, "3", 0), decisionTopic, eventQos, NULL);
-  Check(reader, "create SM4Decision reader");
+  RawCheck(reader, "create SM4Decision reader");
   const dds_entity_t inputTopic =
       dds_create_topic(participant, &dpc_Decision4SM_desc, SERVICE "/" DECISION4SM_EVENT_ID, NULL, NULL);
-  Check(inputTopic, "create Decision4SM topic");
+  RawCheck(inputTopic, "create Decision4SM topic");
   const dds_entity_t writer = dds_create_writer(InPartition(participant, "1", 1), inputTopic, eventQos, NULL);
-  Check(writer, "create Decision4SM writer");
+  RawCheck(writer, "create Decision4SM writer");
   dds_delete_qos(eventQos);
 
   /* Bounded strings (string<255>) are char arrays in idlc's C. */
@@ -113,7 +94,7 @@ int main(int argc, char** argv) {
   memset(&offer, 0, sizeof offer);
   strcpy(offer.service, SERVICE);
   strcpy(offer.instance, "1");
-  Check(dds_write(offerWriter, &offer), "write offer");
+  RawCheck(dds_write(offerWriter, &offer), "write offer");
 
   dpc_ObjectTrim objects[1];
   memset(objects, 0, sizeof objects);
@@ -127,25 +108,25 @@ int main(int argc, char** argv) {
   decision.ba_obj_list2sm._buffer = objects;
   decision.ba_obj_list2sm._release = false;
 
-  while (!stopRequested) {
-    Check(dds_write(writer, &decision), "write Decision4SM");
+  while (!rawStopRequested) {
+    RawCheck(dds_write(writer, &decision), "write Decision4SM");
     void* samples[8] = {NULL};
     dds_sample_info_t infos[8];
     const dds_return_t count = dds_take(reader, samples, infos, 8, 8);
-    Check(count, "take SM4Decision");
+    RawCheck(count, "take SM4Decision");
     for (dds_return_t i = 0; i < count; ++i) {
       if (infos[i].valid_data) {
         PrintDecision((const dpc_SM4Decision*)samples[i]);
       }
     }
     if (count > 0) {
-      Check(dds_return_loan(reader, samples, count), "return loan");
+      RawCheck(dds_return_loan(reader, samples, count), "return loan");
     }
     const struct timespec period = {0, 20L * 1000L * 1000L};
     nanosleep(&period, NULL);
   }
 
-  Check(dds_unregister_instance(offerWriter, &offer), "withdraw offer");
-  Check(dds_delete(participant), "delete participant");
+  RawCheck(dds_unregister_instance(offerWriter, &offer), "withdraw offer");
+  RawCheck(dds_delete(participant), "delete participant");
   return 0;
 }

@@ -16,12 +16,8 @@
 #include "dds/dds.h"
 #include "dds_test_types.h"
 
-static void Check(dds_return_t rc, const char* what) {
-  if (rc < 0) {
-    fprintf(stderr, "com_dds_raw_writer: %s: %s\n", what, dds_strretcode(-rc));
-    exit(1);
-  }
-}
+#define RAW_PROGRAM "com_dds_raw_writer"
+#include "raw_cyclone.h"
 
 static void Pause(long milliseconds) {
   const struct timespec period = {0, milliseconds * 1000L * 1000L};
@@ -34,24 +30,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const dds_entity_t participant = dds_create_participant((dds_domainid_t)strtoul(argv[1], NULL, 10), NULL, NULL);
-  Check(participant, "create participant");
+  RawCheck(participant, "create participant");
   const dds_entity_t topic = dds_create_topic(participant, &comtest_WithList_desc, argv[2], NULL, NULL);
-  Check(topic, "create topic");
+  RawCheck(topic, "create topic");
   dds_qos_t* qos = dds_create_qos();
-  dds_qset_partition1(qos, argv[3]);
-  const dds_entity_t publisher = dds_create_publisher(participant, qos, NULL);
-  Check(publisher, "create publisher");
   dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(1));
   dds_qset_durability(qos, DDS_DURABILITY_VOLATILE);
   dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 16);
-  const dds_entity_t writer = dds_create_writer(publisher, topic, qos, NULL);
+  const dds_entity_t writer = RawPartitionWriter(participant, topic, argv[3], qos);
   dds_delete_qos(qos);
-  Check(writer, "create writer");
 
   dds_publication_matched_status_t matched;
   memset(&matched, 0, sizeof matched);
   while (matched.current_count == 0) {
-    Check(dds_get_publication_matched_status(writer, &matched), "matched status");
+    RawCheck(dds_get_publication_matched_status(writer, &matched), "matched status");
     Pause(10);
   }
   printf("matched\n");
@@ -64,12 +56,12 @@ int main(int argc, char** argv) {
   comtest_WithList small = {2, {1, 1, &one, false}, 0.0};
   for (uint32_t counter = 1;; ++counter) {
     if (counter % 5 == 0) {
-      Check(dds_write(writer, &big), "write big");
+      RawCheck(dds_write(writer, &big), "write big");
       printf("big\n");
       fflush(stdout);
     }
     one.counter = counter;
-    Check(dds_write(writer, &small), "write small");
+    RawCheck(dds_write(writer, &small), "write small");
     Pause(20);
   }
 }

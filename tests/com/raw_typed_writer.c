@@ -17,12 +17,8 @@
 #include "dds/dds.h"
 #include "dds_test_types.h"
 
-static void Check(dds_return_t rc, const char* what) {
-  if (rc < 0) {
-    fprintf(stderr, "com_dds_typed_writer: %s: %s\n", what, dds_strretcode(-rc));
-    exit(1);
-  }
-}
+#define RAW_PROGRAM "com_dds_typed_writer"
+#include "raw_cyclone.h"
 
 int main(int argc, char** argv) {
   if (argc != 5 || (strcmp(argv[4], "own") != 0 && strcmp(argv[4], "other") != 0)) {
@@ -39,22 +35,18 @@ int main(int argc, char** argv) {
                                         renamed.type_mapping, renamed.restrict_data_representation};
 
   const dds_entity_t participant = dds_create_participant((dds_domainid_t)strtoul(argv[1], NULL, 10), NULL, NULL);
-  Check(participant, "create participant");
+  RawCheck(participant, "create participant");
   const dds_entity_t topic = dds_create_topic(participant, own ? &comtest_Small_desc : &other, argv[2], NULL, NULL);
-  Check(topic, "create topic");
+  RawCheck(topic, "create topic");
   dds_qos_t* qos = dds_create_qos();
-  dds_qset_partition1(qos, argv[3]);
-  const dds_entity_t publisher = dds_create_publisher(participant, qos, NULL);
-  Check(publisher, "create publisher");
   dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_MSECS(100));
-  const dds_entity_t writer = dds_create_writer(publisher, topic, qos, NULL);
+  const dds_entity_t writer = RawPartitionWriter(participant, topic, argv[3], qos);
   dds_delete_qos(qos);
-  Check(writer, "create writer");
 
   const struct timespec period = {0, 20L * 1000L * 1000L};
   for (uint32_t counter = 1;; ++counter) {
     const comtest_Small sample = {own ? 1 : -1, counter};  // foreign_Renamed has the same layout
-    Check(dds_write(writer, &sample), "write");
+    RawCheck(dds_write(writer, &sample), "write");
     nanosleep(&period, NULL);
   }
 }

@@ -13,7 +13,6 @@
  *
  * Usage: dpc_raw_offer_writer DOMAIN_ID SERVICE OFFER...
  * The Cyclone configuration comes from CYCLONEDDS_URI. */
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,21 +21,10 @@
 #include "dds/dds.h"
 #include "raw_offers.h"
 
+#define RAW_PROGRAM "dpc_raw_offer_writer"
+#include "raw_cyclone.h"
+
 #define OFFER_TYPE_NAME "ara::com::dds::Offer"
-
-static volatile sig_atomic_t stopRequested = 0;
-
-static void RequestStop(int signal_number) {
-  (void)signal_number;
-  stopRequested = 1;
-}
-
-static void Check(dds_return_t rc, const char* what) {
-  if (rc < 0) {
-    fprintf(stderr, "dpc_raw_offer_writer: %s: %s\n", what, dds_strretcode(-rc));
-    exit(1);
-  }
-}
 
 static void Usage(void) {
   fprintf(stderr, "usage: dpc_raw_offer_writer DOMAIN_ID SERVICE {--long COUNT BYTES | --nul C | --plain TEXT}...\n");
@@ -49,18 +37,14 @@ static dds_entity_t OfferWriter(dds_domainid_t domain, const dds_topic_descripto
   dds_topic_descriptor_t renamed = *layout;
   renamed.m_typename = OFFER_TYPE_NAME;
   const dds_entity_t participant = dds_create_participant(domain, NULL, NULL);
-  Check(participant, "create participant");
+  RawCheck(participant, "create participant");
   const dds_entity_t topic = dds_create_topic(participant, &renamed, "/ara/com/Offer", NULL, NULL);
-  Check(topic, "create topic");
-  dds_qos_t* qos = dds_create_qos();
-  dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10));
-  dds_qset_durability(qos, DDS_DURABILITY_TRANSIENT_LOCAL);
-  dds_qset_history(qos, DDS_HISTORY_KEEP_LAST, 1);
-  dds_qset_liveliness(qos, DDS_LIVELINESS_AUTOMATIC, DDS_SECS(1));
-  dds_qset_writer_data_lifecycle(qos, false);
+  RawCheck(topic, "create topic");
+  dds_qos_t* qos = RawOfferWriterQos();
+  dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10)); /* megabyte samples take a while */
   const dds_entity_t writer = dds_create_writer(participant, topic, qos, NULL);
   dds_delete_qos(qos);
-  Check(writer, "create writer");
+  RawCheck(writer, "create writer");
   return writer;
 }
 
@@ -69,7 +53,7 @@ static dds_entity_t OfferWriter(dds_domainid_t domain, const dds_topic_descripto
  * order they were written. */
 static void Switch(dds_entity_t writer, dds_entity_t* last) {
   if (*last != 0 && *last != writer) {
-    Check(dds_wait_for_acks(*last, DDS_SECS(120)), "wait for acknowledgements");
+    RawCheck(dds_wait_for_acks(*last, DDS_SECS(120)), "wait for acknowledgements");
   }
   *last = writer;
 }
@@ -87,8 +71,7 @@ int main(int argc, char** argv) {
   }
   const dds_domainid_t domain = (dds_domainid_t)strtoul(argv[1], NULL, 10);
   char* service = argv[2];
-  signal(SIGTERM, RequestStop);
-  signal(SIGINT, RequestStop);
+  RawStopOnSignals();
   const dds_entity_t unboundedWriter = OfferWriter(domain, &raw_offers_Unbounded_desc);
   const dds_entity_t countedWriter = OfferWriter(domain, &raw_offers_CountedInstance_desc);
 
@@ -97,9 +80,9 @@ int main(int argc, char** argv) {
   do {
     const struct timespec period = {0, 10L * 1000L * 1000L};
     nanosleep(&period, NULL);
-    Check(dds_get_publication_matched_status(unboundedWriter, &unboundedMatched), "matched status");
-    Check(dds_get_publication_matched_status(countedWriter, &countedMatched), "matched status");
-  } while ((unboundedMatched.current_count == 0 || countedMatched.current_count == 0) && !stopRequested);
+    RawCheck(dds_get_publication_matched_status(unboundedWriter, &unboundedMatched), "matched status");
+    RawCheck(dds_get_publication_matched_status(countedWriter, &countedMatched), "matched status");
+  } while ((unboundedMatched.current_count == 0 || countedMatched.current_count == 0) && !rawStopRequested);
 
   struct Offer* offers = NULL;
   size_t count = 0;
@@ -131,42 +114,42 @@ int main(int argc, char** argv) {
         snprintf(number, sizeof number, "%010zu", k % 10000000000U);
         memcpy(offer->unbounded.instance, number, 10);
         Switch(unboundedWriter, &last);
-        Check(dds_write(unboundedWriter, &offer->unbounded), "write");
+        RawCheck(dds_write(unboundedWriter, &offer->unbounded), "write");
       } else if (strcmp(argv[i], "--nul") == 0) {
         offer->counted = 1;
         offer->counted_instance.length = 4;
         memcpy(offer->counted_instance.text, (const char[4]){argv[i + 1][0], '\0', 'x', '\0'}, 4);
         Switch(countedWriter, &last);
-        Check(dds_write(countedWriter, &offer->counted_instance), "write");
+        RawCheck(dds_write(countedWriter, &offer->counted_instance), "write");
       } else {
         offer->unbounded.instance = argv[i + 1];
         Switch(unboundedWriter, &last);
-        Check(dds_write(unboundedWriter, &offer->unbounded), "write");
+        RawCheck(dds_write(unboundedWriter, &offer->unbounded), "write");
       }
     }
     count += added;
     i += strcmp(argv[i], "--long") == 0 ? 2 : 1;
   }
   /* Each reader drops or keeps them as it receives them: acknowledged means handled. */
-  Check(dds_wait_for_acks(unboundedWriter, DDS_SECS(120)), "wait for acknowledgements");
-  Check(dds_wait_for_acks(countedWriter, DDS_SECS(120)), "wait for acknowledgements");
+  RawCheck(dds_wait_for_acks(unboundedWriter, DDS_SECS(120)), "wait for acknowledgements");
+  RawCheck(dds_wait_for_acks(countedWriter, DDS_SECS(120)), "wait for acknowledgements");
   printf("offered\n");
   fflush(stdout);
 
-  while (!stopRequested) {
+  while (!rawStopRequested) {
     const struct timespec period = {0, 20L * 1000L * 1000L};
     nanosleep(&period, NULL);
   }
   for (size_t k = 0; k < count; ++k) {
     if (offers[k].counted) {
       Switch(countedWriter, &last);
-      Check(dds_unregister_instance(countedWriter, &offers[k].counted_instance), "withdraw");
+      RawCheck(dds_unregister_instance(countedWriter, &offers[k].counted_instance), "withdraw");
     } else {
       Switch(unboundedWriter, &last);
-      Check(dds_unregister_instance(unboundedWriter, &offers[k].unbounded), "withdraw");
+      RawCheck(dds_unregister_instance(unboundedWriter, &offers[k].unbounded), "withdraw");
     }
   }
-  Check(dds_wait_for_acks(unboundedWriter, DDS_SECS(10)), "wait for acknowledgements");
-  Check(dds_wait_for_acks(countedWriter, DDS_SECS(10)), "wait for acknowledgements");
+  RawCheck(dds_wait_for_acks(unboundedWriter, DDS_SECS(10)), "wait for acknowledgements");
+  RawCheck(dds_wait_for_acks(countedWriter, DDS_SECS(10)), "wait for acknowledgements");
   return 0;
 }
