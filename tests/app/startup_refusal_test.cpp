@@ -83,6 +83,16 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
        {"interface \"iiiiiiiiii", "is not an interface name"},
        nullptr},
       {"key_with_nul", "{\"k\\u0000x\": 1}", nullptr, {"unknown key \"k\\x00x\" in the top level"}, nullptr},
+      {"specifier_with_nul",
+       "{\"instanceSpecifiers\": {\"dpc_sm/dpc_sm/DM2SMRPort\\u0000x\": [\"1\"]}}",
+       nullptr,
+       {"each instance specifier \"dpc_sm/dpc_sm/DM2SMRPort\\x00x\" holds a NUL character"},
+       nullptr},
+      {"empty_specifier",
+       "{\"instanceSpecifiers\": {\"\": [\"1\"]}}",
+       nullptr,
+       {"each instance specifier must be a non-empty string"},
+       nullptr},
   };
   struct Program {
     const char* path;
