@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "callback_guard.h"
 #include "com_log.h"
 
 namespace ara {
@@ -87,9 +88,12 @@ std::string DroppedSamples(const std::string& message) {
 // summarised: most of them (malformed or over-size datagrams, writes to a peer
 // that cannot be reached, samples that do not decode) are what other processes
 // or hosts cause, and one that keeps causing them must not flood the log.
+// Cyclone calls this holding its log's lock: no exception leaves it.
 void OnCycloneLog(void* /*arg*/, const dds_log_data_t* data) {
-  const CycloneLogRecord record = CycloneLogRecordOf(std::string(data->message, data->size));
-  internal::LogRepeatedReport(record.level, ARA_COM_HERE, record.text);
+  GuardCallback(ARA_COM_HERE, "Cyclone's log", [data] {
+    const CycloneLogRecord record = CycloneLogRecordOf(std::string(data->message, data->size));
+    internal::LogRepeatedReport(record.level, ARA_COM_HERE, record.text);
+  });
 }
 
 }  // namespace
