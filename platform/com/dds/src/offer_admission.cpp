@@ -17,8 +17,8 @@ constexpr std::size_t kRefusedServicesKept = 64;
 
 }  // namespace
 
-OfferAdmission::Verdict OfferAdmission::Admit(int slot, Handle instance, std::string_view service,
-                                              std::string_view id, bool own) {
+OfferAdmission::Verdict OfferAdmission::Admit(int slot, Handle instance, std::string_view service, std::string_view id,
+                                              bool own) {
   Verdict verdict;
   std::lock_guard<std::mutex> lock(mutex_);
   auto known = entries_.find(instance);
@@ -46,8 +46,8 @@ OfferAdmission::Verdict OfferAdmission::Admit(int slot, Handle instance, std::st
       }
       if (!counted->second.reported) {
         counted->second.reported = true;
-        verdict.report = "dds: service " + Quoted(service) + " offers more than " +
-                         std::to_string(limits_.perService) + " instances; further ones such as " + Quoted(id) +
+        verdict.report = "dds: service " + Quoted(service) + " offers more than " + std::to_string(limits_.perService) +
+                         " instances; further ones such as " + Quoted(id) +
                          " are ignored (reported once until fewer than half of that are offered)";
       }
       return verdict;
