@@ -27,10 +27,11 @@
 
 namespace {
 
+using dds_test::CountOf;
 using dds_test::CsvLineWith;
 using dds_test::DecisionFor;
+using dds_test::ResidentKiB;
 using dds_test::SampleLines;
-using test_support::ChildOptions;
 
 // The first value of each printed sample: sm_lfcmfrtavlbhvr, the test
 // publisher's counter.
@@ -49,23 +50,6 @@ bool CountsUpByOne(const std::vector<int>& counters) {
 }
 
 class DdsProcessTest : public dds_test::DdsChildProcessTest {};
-
-// Resident memory of process `pid` (VmRSS), in KiB; 0 when it cannot be read.
-long ResidentKiB(pid_t pid) {
-  std::istringstream status(test_support::ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      return std::atol(line.c_str() + 6);
-    }
-  }
-  return 0;
-}
-
-std::size_t CountOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
 
 TEST_F(DdsProcessTest, DpcSmDecidesOnAPeersMessagesAndLogsThemInItsCsv) {
   const dpc::SM4Decision expected = DecisionFor(peer_messages::Decision(), peer_messages::Ego());
@@ -170,14 +154,7 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
       wrapper_test::FlatValues(DecisionFor(peer_messages::Decision(), peer_messages::Ego()));
 
   StartInDirectory("dpc_sm", {DPC_SM_PATH});
-  ChildOptions client({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "9191", "4"});
-  // libddsc is not built with ThreadSanitizer; the platform's programs
-  // suppress the races it reports inside it, and so does the client's run.
-  const auto suppressions = Dir() / "tsan_suppressions.txt";
-  std::ofstream(suppressions) << "race:libddsc.so\n";
-  client.environment = {"CYCLONEDDS_URI=" + dds_test::LoopbackCycloneConfiguration(),
-                        "TSAN_OPTIONS=suppressions=" + suppressions.string()};
-  auto& raw = Start("raw_client", client);
+  auto& raw = Start("raw_client", RawCycloneOptions({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "9191", "4"}));
 
   ASSERT_TRUE(test_support::WaitUntil([&] {
     const auto samples = SampleLines(raw.Output());
@@ -259,13 +236,9 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
   // 256 offers of DPCService whose instance identifiers are 1,000,000 bytes
   // each, every sample under dpc_sm's limit of 1 MiB. The writer prints
   // "offered" once dpc_sm has acknowledged them all.
-  ChildOptions flood({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()), "/tavrin/ap/Service/instance/DPCService",
-                      "--long", "256", "1000000"});
-  const auto suppressions = Dir() / "tsan_suppressions.txt";
-  std::ofstream(suppressions) << "race:libddsc.so\n";
-  flood.environment = {"CYCLONEDDS_URI=" + dds_test::LoopbackCycloneConfiguration(),
-                       "TSAN_OPTIONS=suppressions=" + suppressions.string()};
-  auto& writer = Start("flood", flood);
+  auto& writer =
+      Start("flood", RawCycloneOptions({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()),
+                                        "/tavrin/ap/Service/instance/DPCService", "--long", "256", "1000000"}));
   ASSERT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(120))) << writer.Errors();
   const long after = ResidentKiB(sm.Pid());
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,24 @@
 #include "test_support/files.h"
 
 namespace dds_test {
+
+// Resident memory of process `pid` (VmRSS), in KiB; 0 when it cannot be read.
+inline long ResidentKiB(pid_t pid) {
+  std::istringstream status(test_support::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::atol(line.c_str() + 6);
+    }
+  }
+  return 0;
+}
+
+// How often `what` occurs in `text`.
+inline std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 // What dpc_sm decides once the peer's messages have reached the model: its
 // outputs for the inputs that those messages map to.
@@ -180,6 +199,18 @@ class DdsChildProcessTest : public test_support::ChildProcessTest {
     options.environment = {"ARA_COM_CONFIG=" + (deployment.empty() ? DeploymentPath() : deployment).string(),
                            "DLT_PIPE_DIR=" + Dir().Path()};
     options.unset = {"CYCLONEDDS_URI"};
+    return options;
+  }
+
+  // `argv`, a program on Cyclone's C API alone, with the loopback
+  // configuration. libddsc is not built with ThreadSanitizer; the platform's
+  // programs suppress the races it reports inside it, and so does this one.
+  test_support::ChildOptions RawCycloneOptions(std::vector<std::string> argv) const {
+    const auto suppressions = Dir() / "tsan_suppressions.txt";
+    std::ofstream(suppressions) << "race:libddsc.so\n";
+    test_support::ChildOptions options(std::move(argv));
+    options.environment = {"CYCLONEDDS_URI=" + LoopbackCycloneConfiguration(),
+                           "TSAN_OPTIONS=suppressions=" + suppressions.string()};
     return options;
   }
 

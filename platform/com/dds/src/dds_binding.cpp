@@ -139,7 +139,9 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
   if (!created.HasValue()) {
     return created;
   }
-  ara::core::Result<void> offers = offers_->Start(participant_.Handle(), dds.domainId, dds.maxInstancesPerService);
+  ara::core::Result<void> offers =
+      offers_->Start(participant_.Handle(), dds.domainId,
+                     OfferAdmission::Limits{dds.maxInstancesPerService, dds.maxOfferedInstances});
   if (!offers.HasValue()) {
     Participant::Delete(participant_.Release());
     return offers;
