@@ -61,8 +61,8 @@ TEST_P(DdsOfferFloodTest, DpcSmKeepsItsBoundsAndHearsAProviderThatCameDuringTheF
   // A provider of instance "1" comes during the flood: dpc_sm refuses its
   // offer (the bounds are full), though the two hear each other otherwise.
   auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "8181"}, peerDeployment));
-  ASSERT_TRUE(test_support::WaitUntil([&] { return SampleLines(peer.Output()).size() >= 3U; },
-                                      std::chrono::seconds(60)))
+  ASSERT_TRUE(
+      test_support::WaitUntil([&] { return SampleLines(peer.Output()).size() >= 3U; }, std::chrono::seconds(60)))
       << "the provider never heard dpc_sm" << peer.Errors();
   EXPECT_THAT(CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "8181"), ::testing::IsEmpty());
 
@@ -85,10 +85,10 @@ TEST_P(DdsOfferFloodTest, DpcSmKeepsItsBoundsAndHearsAProviderThatCameDuringTheF
   EXPECT_EQ(dds_test::CountOf(log, flood.report), 1U) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Floods, DdsOfferFloodTest,
-                         ::testing::Values(Flood{"instances", {"--long", kOffers, "200"}, "offers more than 16 instances"},
-                                           Flood{"services", {"--services", kOffers},
-                                                 "offer more than 64 instances in all"}),
-                         [](const ::testing::TestParamInfo<Flood>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Floods, DdsOfferFloodTest,
+    ::testing::Values(Flood{"instances", {"--long", kOffers, "200"}, "offers more than 16 instances"},
+                      Flood{"services", {"--services", kOffers}, "offer more than 64 instances in all"}),
+    [](const ::testing::TestParamInfo<Flood>& info) { return std::string(info.param.name); });
 
 }  // namespace

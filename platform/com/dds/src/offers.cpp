@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ara/core/printable.h"
+#include "callback_guard.h"
 #include "com_log.h"
 #include "dds_error.h"
 #include "offer.h"
@@ -189,17 +190,12 @@ void Offers::StopOffer(const InstanceKey& key) {
 }
 
 // Cyclone asks before it takes an instance into a reader: new instances only
-// as OfferAdmission admits them. No exception may cross Cyclone's frames: a
-// failure refuses.
+// as OfferAdmission admits them. A failure refuses.
 bool Offers::OnFilter(const void* sample, const dds_sample_info_t* info, void* arg) noexcept {
   const Slot& slot = *static_cast<const Slot*>(arg);
-  try {
-    return slot.owner->Filter(slot, sample, *info);
-  } catch (...) {
-    internal::LogRepeatedReport(ara::log::LogLevel::kError, ARA_COM_HERE,
-                                "dds: an offer was refused: it could not be checked (out of memory)");
-    return false;
-  }
+  bool admitted = false;
+  GuardCallback(ARA_COM_HERE, "the offer filter", [&] { admitted = slot.owner->Filter(slot, sample, *info); });
+  return admitted;
 }
 
 bool Offers::Filter(const Slot& slot, const void* sample, const dds_sample_info_t& info) {
@@ -217,12 +213,7 @@ bool Offers::Filter(const Slot& slot, const void* sample, const dds_sample_info_
 
 void Offers::OnOffers(dds_entity_t reader, void* arg) noexcept {
   const Slot& slot = *static_cast<const Slot*>(arg);
-  try {
-    slot.owner->TakeOffers(slot, reader);
-  } catch (...) {
-    internal::LogRepeatedReport(ara::log::LogLevel::kError, ARA_COM_HERE,
-                                "dds: offers were lost: they could not be taken (out of memory)");
-  }
+  GuardCallback(ARA_COM_HERE, "the offers", [&] { slot.owner->TakeOffers(slot, reader); });
 }
 
 // Everything the reader holds now is one batch for the watches, cut every
@@ -278,7 +269,7 @@ void Offers::Recheck(const Slot& slot, dds_entity_t reader, const std::vector<Of
       continue;
     }
     if (read > 0) {
-      Released(ARA_COM_HERE, "cannot return the loan of an offer", dds_return_loan(reader, sample, read));
+      Released(ARA_COM_HERE, "cannot return the loan of an offer", dds_return_loan(reader, sample, read), reader);
     }
     if (disposed[i]) {
       admission_->Disposed(slot.index, handles[i]);
@@ -307,12 +298,7 @@ void Offers::Tend() {
       break;
     }
     lock.unlock();
-    try {
-      TendOnce();
-    } catch (...) {
-      internal::LogRepeatedReport(ara::log::LogLevel::kError, ARA_COM_HERE,
-                                  "dds: the offer readers could not be tended (out of memory)");
-    }
+    GuardCallback(ARA_COM_HERE, "tending the offer readers", [this] { TendOnce(); });
     lock.lock();
   }
 }
@@ -322,7 +308,8 @@ void Offers::TendOnce() {
   if (admission_->HasPrevious()) {
     if (admission_->PreviousCovered() || now - refetchBegun_ >= kCoverWait) {
       Slot& previous = slots_[static_cast<std::size_t>(1 - admission_->Current())];
-      Released(ARA_COM_HERE, "cannot delete the previous offer reader", dds_delete(previous.reader.exchange(0)));
+      Released(ARA_COM_HERE, "cannot delete the previous offer reader", dds_delete(previous.reader.exchange(0)),
+               participant_);
       std::vector<internal::OfferedInstances::Change> changes;
       for (auto& gone : admission_->EndPrevious()) {
         changes.push_back({std::move(gone.service), InstanceIdentifier(gone.instance), false});
