@@ -36,6 +36,13 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
   const std::string broadcastPeer =
       "{\"dds\": {\"domainId\": " + domain + ", \"interfaces\": [\"lo\"], \"peers\": [\"255.255.255.255\"]}}";
   const std::string remotePeerOnly = "{\"dds\": {\"domainId\": " + domain + ", \"peers\": [\"10.213.0.2\"]}}";
+  // Loopback and 1022 peers: one address more than a socket filter holds.
+  std::string manyPeers = "{\"dds\": {\"domainId\": " + domain + ", \"peers\": [";
+  for (int peer = 0; peer < 1022; ++peer) {
+    manyPeers += (peer == 0 ? "\"127.1." : ", \"127.1.") + std::to_string(peer / 250) + "." +
+                 std::to_string(peer % 250 + 1) + "\"";
+  }
+  manyPeers += "]}}";
   const std::string longBinding = "{\"defaultBinding\": \"" + std::string(100000, 'b') + "\"}";
   const std::string longInterface =
       "{\"dds\": {\"interfaces\": [\"" + std::string(100000, 'i') + "\"], \"peers\": [\"127.0.0.1\"]}}";
@@ -72,6 +79,11 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
        nullptr,
        {"peer \"10.213.0.2\" is not on this host's loopback, so \"peers\" needs \"interfaces\""},
        nullptr},
+      {"too_many_peers_for_a_socket_filter",
+       manyPeers.c_str(),
+       nullptr,
+       {"binding \"dds\"", "cannot start"},
+       "accept: too many addresses for a socket filter (1023)"},
       {"long_binding_name",
        longBinding.c_str(),
        nullptr,
