@@ -1,12 +1,14 @@
 // What the tests of processes talking over the "dds" binding share: a fixture
 // that runs programs in a DDS domain of the test's own, the samples a peer
-// printed, dpc_sm's CSV lines, a child's UDP sockets, and the loopback
-// configuration a Cyclone DDS program of another supplier would be given.
+// printed, dpc_sm's CSV lines, how a child ended, a child's UDP sockets, and
+// the loopback configuration a Cyclone DDS program of another supplier would
+// be given.
 #ifndef TESTS_APP_DDS_TEST_SUPPORT_H_
 #define TESTS_APP_DDS_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -110,6 +112,16 @@ inline std::vector<std::string> CsvLineWith(const std::filesystem::path& directo
     }
   }
   return found;
+}
+
+// How `child` ended; "" while it runs.
+inline std::string Ended(test_support::ChildProcess& child) {
+  if (child.Running()) {
+    return "";
+  }
+  const int status = child.Status().value_or(-1);
+  return WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                             : "ended with exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 // A UDP socket of a process (over IPv4): its port, the bytes of datagrams

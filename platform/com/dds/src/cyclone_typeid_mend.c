@@ -28,8 +28,8 @@
  * dependencies it registers, every element and key inside it. So this check walks all of them, and also
  * refuses an unknown kind where 0.10.2's own walk would not look (a small map's element behind a hash
  * key, a large map's key): those 0.10.2 reaches right after the check and aborts there. Identifiers
- * inside type objects (type lookup replies, which a process asks for when it meets a type it does not
- * know) reach that code without this check; this mend does not cover them. */
+ * inside type objects (type lookup replies) would reach that code without this check: the program takes
+ * no part in type lookups (cyclone_type_lookup_mend.c), so none does. */
 #include <stddef.h>
 
 /* Cyclone's internal headers are not self-contained: this order compiles. */
