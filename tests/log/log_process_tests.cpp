@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,9 @@ namespace {
 using log_test::SplitLines;
 using std::chrono::seconds;
 using test_support::ChildProcess;
+using test_support::InSignalMask;
 using test_support::ReadFile;
+using test_support::SignalMask;
 using test_support::TempDir;
 using test_support::WaitUntil;
 
@@ -122,19 +123,6 @@ bool IsFifo(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-// The signals of a mask line of /proc/PID/status ("SigCgt", "SigIgn").
-std::uint64_t SignalMask(pid_t pid, const std::string& field) {
-  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
-    }
-  }
-  return 0;
-}
-
-bool InMask(std::uint64_t mask, int signal) { return ((mask >> (signal - 1)) & 1U) != 0; }
-
 // Starts log_test_client in `dir` with `modes`, its DLT pipes in `dir`, one
 // thread of three records, holding after "done"; `prefix` runs before it
 // (e.g. a shell that changes the signal actions the client starts with).
@@ -180,8 +168,8 @@ TEST(LogProcessTest, StopSignalEndsTheProcessByItAndTheRemoteBackEndLeavesNoFifo
     const int status = client.Stop(c.signal, kClientDeadline);
 
     EXPECT_EQ(fifoWhileRunning, c.remote) << fifo;
-    EXPECT_EQ(InMask(caught, SIGINT), c.remote);
-    EXPECT_EQ(InMask(caught, SIGTERM), c.remote);
+    EXPECT_EQ(InSignalMask(caught, SIGINT), c.remote);
+    EXPECT_EQ(InSignalMask(caught, SIGTERM), c.remote);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status << "; stderr:\n"
                                                                      << client.Errors();
     EXPECT_FALSE(IsFifo(fifo)) << fifo;
@@ -197,9 +185,9 @@ TEST(LogProcessTest, SigintIgnoredAtStartStaysIgnoredWithTheRemoteBackEnd) {
   ASSERT_EQ(started, "");
   const std::string fifo = LibraryFifo(dir.Path(), client.Pid());
   ASSERT_TRUE(IsFifo(fifo)) << fifo;
-  EXPECT_TRUE(InMask(SignalMask(client.Pid(), "SigIgn"), SIGINT));
-  EXPECT_FALSE(InMask(SignalMask(client.Pid(), "SigCgt"), SIGINT));
-  EXPECT_TRUE(InMask(SignalMask(client.Pid(), "SigCgt"), SIGTERM));
+  EXPECT_TRUE(InSignalMask(SignalMask(client.Pid(), "SigIgn"), SIGINT));
+  EXPECT_FALSE(InSignalMask(SignalMask(client.Pid(), "SigCgt"), SIGINT));
+  EXPECT_TRUE(InSignalMask(SignalMask(client.Pid(), "SigCgt"), SIGTERM));
 
   // An ignored signal is discarded when sent; one that is not would be taken
   // before the later, higher-numbered SIGTERM.

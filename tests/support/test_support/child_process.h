@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,12 @@ class ChildProcess {
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
+
+// The signals in the mask line `field` of /proc/PID/status ("SigBlk",
+// "SigIgn", "SigCgt"), bit N - 1 for signal N; 0 when it cannot be read.
+std::uint64_t SignalMask(pid_t pid, const std::string& field);
+// Whether `signal` is in `mask`.
+bool InSignalMask(std::uint64_t mask, int signal);
 
 // A test that runs programs of ours as children, e.g. the other side of a
 // network exchange: each child writes its standard output and error to files
