@@ -22,6 +22,7 @@
 #include "test_support/child_process.h"
 #include "test_support/dds_domain.h"
 #include "test_support/files.h"
+#include "test_support/report_windows.h"
 #include "test_support/wait_until.h"
 #include "wrapper_test_support.h"
 
@@ -201,7 +202,7 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
                   "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + ", \"maxSampleSize\": 268435456}}");
   auto& sm = StartInDirectory("dpc_sm", {DPC_SM_PATH});
   // No drop comes before the peer starts: the log limiter's windows are counted from here.
-  const auto peerStarted = std::chrono::steady_clock::now();
+  const test_support::ReportWindows windows;
   auto& peer =
       Start("peer",
             WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", std::to_string(kOversizeBytes)},
@@ -241,12 +242,10 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT((after - before) * 1024, kOversizeBytes) << "VmRSS " << before << " kB before, " << after << " kB after";
 #endif
-  // Cyclone reports each drop; the log limiter lets one line of a kind pass per 10 s window, so the drops of the
-  // time since the peer started make at most one line and one more per 10 s passed (without it, one line each).
+  // Cyclone reports each drop; the log limiter summarises them (without it, one line each).
   const std::string log = sm.Output() + sm.Errors();
-  const auto windowsPassed = (std::chrono::steady_clock::now() - peerStarted) / std::chrono::seconds(10);
   EXPECT_GE(CountOf(log, "oversize"), 1U) << log;
-  EXPECT_LE(CountOf(log, "oversize"), 1U + static_cast<std::size_t>(windowsPassed)) << log;
+  EXPECT_LE(CountOf(log, "oversize"), windows.MostLinesOfAKind()) << log;
 }
 
 TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPeer) {
@@ -259,12 +258,10 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
   // 256 offers of DPCService whose instance identifiers are 1,000,000 bytes
   // each, every sample under dpc_sm's limit of 1 MiB. The writer prints
   // "offered" once dpc_sm has acknowledged them all.
-  ChildOptions flood({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()), "/tavrin/ap/Service/instance/DPCService",
-                      "--long", "256", "1000000"});
-  const auto suppressions = Dir() / "tsan_suppressions.txt";
-  std::ofstream(suppressions) << "race:libddsc.so\n";
-  flood.environment = {"CYCLONEDDS_URI=" + dds_test::LoopbackCycloneConfiguration(),
-                       "TSAN_OPTIONS=suppressions=" + suppressions.string()};
+  const ChildOptions flood = RawCycloneProgram({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()),
+                                                "/tavrin/ap/Service/instance/DPCService", "--long", "256", "1000000"});
+  // No drop comes before the flood: the log limiter's windows are counted from here.
+  const test_support::ReportWindows windows;
   auto& writer = Start("flood", flood);
   ASSERT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(120))) << writer.Errors();
   const long after = ResidentKiB(sm.Pid());
@@ -285,11 +282,14 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
   EXPECT_LT(after - before, 32L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
 #endif
   // Cyclone reports the drops; the log summarises them: the first whole, then
-  // one count a 10 s window (the flood takes seconds under a sanitizer).
+  // a count line per 10 s window (the flood takes seconds, tens of them under
+  // a sanitizer on a loaded machine). Besides them the log grows by a few
+  // lines, the found provider's among them.
   const std::string log = sm.Output() + sm.Errors();
-  EXPECT_GE(CountOf(log, "samples of /ara/com/Offer/"), 1U) << log;
-  EXPECT_LE(CountOf(log, "samples of /ara/com/Offer/"), 3U) << log;
-  EXPECT_LE(CountOf(log, "\n") - linesBefore, 40U) << log;
+  const std::size_t dropLines = CountOf(log, "samples of /ara/com/Offer/");
+  EXPECT_GE(dropLines, 1U) << log;
+  EXPECT_LE(dropLines, windows.MostLinesOfAKind()) << log;
+  EXPECT_LE(CountOf(log, "\n") - linesBefore - dropLines, 39U) << log;
 }
 
 TEST_F(DdsProcessTest, ABoundOfOneInstancePerServiceStillLetsDpcSmAndItsPeerHearEachOther) {

@@ -24,6 +24,7 @@
 #include "dds_test_domain.h"
 #include "dds_test_types.h"
 #include "test_support/child_process.h"
+#include "test_support/report_windows.h"
 
 namespace {
 
@@ -66,6 +67,37 @@ TEST(DdsFaults, SubscribeRefusesARecordWithoutWireType) {
   EXPECT_FALSE(sut.IsSubscribed());
 }
 
+// The records of `capture` that hold `text`.
+std::vector<std::string> RecordsWith(ara::log::testing::ScopedLogCapture& capture, const std::string& text) {
+  std::vector<std::string> found;
+  for (const auto& record : capture.Sink().Records()) {
+    if (record.text.find(text) != std::string::npos) {
+      found.push_back(record.text);
+    }
+  }
+  return found;
+}
+
+// Expects `lines` to be one kind of report as the log limiter summarises it: the first, matching `first`, whole; then
+// at most one count line of it per 10 s window passed since `windows` began.
+void ExpectSummarised(const std::vector<std::string>& lines, const ::testing::Matcher<const std::string&>& first,
+                      const test_support::ReportWindows& windows) {
+  const std::size_t most = windows.MostLinesOfAKind();
+  ASSERT_THAT(lines, ::testing::Not(::testing::IsEmpty()));
+  EXPECT_THAT(lines[0], first);
+  EXPECT_LE(lines.size(), most) << ::testing::PrintToString(lines);
+  // A kind whose window passed without another report is reported whole again when it comes back.
+  const auto counted = ::testing::AllOf(::testing::StartsWith(lines[0]), ::testing::HasSubstr(" more like this "));
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_THAT(lines[i], ::testing::AnyOf(counted, first));
+  }
+}
+
+// The refused writes: more than one shows that those after the first are counted, not logged. Each costs Cyclone's
+// serialisation of a sample over 1 MiB, whose buffer grows 4 KiB at a time; the sanitizers' realloc copies the whole
+// buffer each time, which makes one write take most of a second there, and seconds on a loaded machine.
+constexpr int kRefusedWrites = 5;
+
 TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCounted) {
   const auto service = comtest::UniqueService();
   ara::log::testing::ScopedLogCapture capture;
@@ -74,8 +106,10 @@ TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCo
   comtest::WithList large;
   large.items.resize(140000);
 
+  // No refusal comes before the first write: the log limiter's windows are counted from here.
+  const test_support::ReportWindows windows;
   std::vector<ara::core::Result<void>> results;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < kRefusedWrites; ++i) {
     auto sample = sut.list.Allocate();
     *sample = large;
     results.push_back(sut.list.Send(std::move(sample)));
@@ -88,18 +122,12 @@ TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCo
     EXPECT_EQ(result.Error(), ara::com::ComErrc::kNetworkBindingFailure);
   }
   EXPECT_TRUE(afterwards.HasValue()) << "a sample that fits is written again";
-  std::vector<std::string> reports;
-  for (const auto& record : capture.Sink().Records()) {
-    if (record.text.find("cannot write a sample of") != std::string::npos) {
-      reports.push_back(record.text);
-    }
-  }
-  EXPECT_THAT(reports,
-              ::testing::ElementsAre(
-                  ::testing::AllOf(::testing::HasSubstr(std::string(service.toString()) + "/" +
-                                                        std::to_string(comtest::kListEventId) + " in partition \"1\""),
-                                   ::testing::EndsWith(std::string(": ") + dds_strretcode(DDS_RETCODE_ERROR)))))
-      << "the first whole, with Cyclone's reason; the 19 after it are counted";
+  // The first whole, with Cyclone's reason; the ones after it are counted.
+  ExpectSummarised(RecordsWith(capture, "cannot write a sample of"),
+                   ::testing::AllOf(::testing::HasSubstr(std::string(service.toString()) + "/" +
+                                                         std::to_string(comtest::kListEventId) + " in partition \"1\""),
+                                    ::testing::EndsWith(std::string(": ") + dds_strretcode(DDS_RETCODE_ERROR))),
+                   windows);
 }
 
 // A raw Cyclone participant in the test's domain that writes foreign::Truncated
@@ -150,6 +178,7 @@ TEST(DdsFaults, SamplesOfAForeignShorterTypeAreDroppedWithOneErrorRecord) {
   ASSERT_TRUE(foreign.Ready());
   ASSERT_TRUE(WaitUntil([&] { return foreign.Matched(); }));
 
+  const test_support::ReportWindows windows;
   for (std::int16_t i = 0; i < 5; ++i) {
     EXPECT_EQ(foreign.Write(i), DDS_RETCODE_OK);
   }
@@ -167,7 +196,8 @@ TEST(DdsFaults, SamplesOfAForeignShorterTypeAreDroppedWithOneErrorRecord) {
     return texts;
   };
   ASSERT_TRUE(WaitUntil([&] { return !dropped().empty(); }));
-  EXPECT_THAT(dropped(), ::testing::ElementsAre(::testing::HasSubstr("dropped"))) << "one record for five samples";
+  // One record for five samples, unless the machine took more than a window for them.
+  ExpectSummarised(dropped(), ::testing::HasSubstr("dropped"), windows);
 }
 
 // Cyclone in another process, on loopback.
@@ -307,17 +337,6 @@ TEST_F(DdsTypeMatching, AWriterWithOurTypeInformationIsMatchedAndOneWithAnotherT
   EXPECT_EQ(discovered.Of(topic), 2U);
 }
 
-// The records of `capture` that hold `text`.
-std::vector<std::string> RecordsWith(ara::log::testing::ScopedLogCapture& capture, const std::string& text) {
-  std::vector<std::string> found;
-  for (const auto& record : capture.Sink().Records()) {
-    if (record.text.find(text) != std::string::npos) {
-      found.push_back(record.text);
-    }
-  }
-  return found;
-}
-
 TEST(DdsFaults, OfferServiceRefusesIdentifiersThatCannotTravelOnTheOfferTopic) {
   ara::log::testing::ScopedLogCapture capture;
   const auto service = comtest::UniqueService();
@@ -388,6 +407,7 @@ TEST_F(DdsRefusedOffers, IdentifiersLongerThanTheBoundAreDroppedAsTheyArrive) {
   const auto service = comtest::UniqueService();
   RecordedSearch search(service);
 
+  const test_support::ReportWindows windows;
   StartWriter("writer", service,
               {"--long", "2", "1000000", "--long", "3", "256", "--long", "2", "255", "--plain", "after"});
 
@@ -400,8 +420,8 @@ TEST_F(DdsRefusedOffers, IdentifiersLongerThanTheBoundAreDroppedAsTheyArrive) {
     }
   }
   // Cyclone reports each drop; the log summarises them.
-  EXPECT_THAT(RecordsWith(capture, "/ara/com/Offer"),
-              ::testing::ElementsAre(::testing::HasSubstr("dropped: they do not decode")));
+  ExpectSummarised(RecordsWith(capture, "/ara/com/Offer"), ::testing::HasSubstr("dropped: they do not decode"),
+                   windows);
 }
 
 // Cyclone accepts a string with a NUL byte inside, and the binding's C string
@@ -421,6 +441,7 @@ TEST_F(DdsRefusedOffers, AnIdentifierWithANulByteIsRefusedAndItsWithdrawalWithdr
       {"beside_the_real_one_stopped", true, SIGTERM},
       {"beside_the_real_one_killed", true, SIGKILL},
   };
+  const test_support::ReportWindows windows;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto service = comtest::UniqueService();
@@ -447,11 +468,12 @@ TEST_F(DdsRefusedOffers, AnIdentifierWithANulByteIsRefusedAndItsWithdrawalWithdr
       }
     }
   }
-  // Reported, summarised (one report of a kind for "1" and "2" and every case).
+  // Reported, summarised: two kinds, one for the offers and one for the withdrawals, each a line for "1", "2" and
+  // every case together, or one more per 10 s window the cases took.
   const auto refused = RecordsWith(capture, "holds a NUL byte");
   EXPECT_THAT(refused, ::testing::Contains(::testing::HasSubstr("ignored an offer of service")));
   EXPECT_THAT(refused, ::testing::Contains(::testing::HasSubstr("instance \"1\": one of its identifiers")));
-  EXPECT_LE(refused.size(), 2u) << "one for the offers, one for the withdrawals";
+  EXPECT_LE(refused.size(), 2 * windows.MostLinesOfAKind()) << ::testing::PrintToString(refused);
 }
 
 }  // namespace
