@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +118,34 @@ TEST_F(DdsProcessTest, PeerPrintsItsOptionsOnHelpAndRefusesWhatItDoesNotKnow) {
       {"help", {"--help"}, 0, "usage: dpc_test_peer [--listen-only] [--target-id N] [--oversize BYTES]\n"},
       {"unknown", {"--bogus"}, 2, "dpc_test_peer: unknown argument --bogus\n"},
       {"missing_value", {"--listen-only", "--target-id"}, 2, "dpc_test_peer: --target-id needs a value\n"},
+      {"target_id_not_a_number",
+       {"--target-id", "abc"},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"abc\"\n"},
+      {"target_id_negative",
+       {"--target-id", "-1"},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"-1\"\n"},
+      {"target_id_out_of_range",
+       {"--target-id", "4294967296"},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"4294967296\"\n"},
+      {"target_id_empty",
+       {"--target-id", ""},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"\"\n"},
+      {"oversize_not_a_number",
+       {"--oversize", "2MB"},
+       2,
+       "dpc_test_peer: --oversize needs a number from 1 to 268435456, not \"2MB\"\n"},
+      {"oversize_zero",
+       {"--oversize", "0"},
+       2,
+       "dpc_test_peer: --oversize needs a number from 1 to 268435456, not \"0\"\n"},
+      {"oversize_out_of_range",
+       {"--oversize", "268435457"},
+       2,
+       "dpc_test_peer: --oversize needs a number from 1 to 268435456, not \"268435457\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +163,43 @@ TEST_F(DdsProcessTest, PeerPrintsItsOptionsOnHelpAndRefusesWhatItDoesNotKnow) {
     for (const char* option : {"--listen-only", "--target-id N", "--oversize BYTES", "--help"}) {
       EXPECT_NE(told.find(option), std::string::npos) << option;
     }
+  }
+}
+
+// A program that a script starts in the background inherits SIGINT ignored;
+// the two test peers stop on it all the same, withdrawing their offer.
+TEST_F(DdsProcessTest, PeersStopOnSigintAlsoWhenStartedWithItIgnored) {
+  struct Case {
+    const char* name;
+    ChildOptions options;
+  };
+  const Case cases[] = {
+      {"dpc_test_peer", WithDeployment({DPC_TEST_PEER_PATH})},
+      {"dpc_raw_client", RawCycloneProgram({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "1", "2"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildOptions options = c.options;
+    const std::filesystem::path program = std::filesystem::canonical(options.argv[0]);
+    // As a non-interactive shell starts a program in the background.
+    options.argv.insert(options.argv.begin(), {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
+    auto& peer = Start(c.name, options);
+    // Ready for it once the program runs (not the shell, nor the child before it) and SIGINT is caught by a handler
+    // (dpc_raw_client) or blocked for the loop that waits for it (dpc_test_peer).
+    const std::filesystem::path running = "/proc/" + std::to_string(peer.Pid()) + "/exe";
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+      std::error_code error;
+      return std::filesystem::read_symlink(running, error) == program &&
+             test_support::InSignalMask(test_support::SignalMask(peer.Pid(), "SigCgt") |
+                                            test_support::SignalMask(peer.Pid(), "SigBlk"),
+                                        SIGINT);
+    })) << peer.Errors();
+
+    ASSERT_EQ(::kill(peer.Pid(), SIGINT), 0);
+    const std::optional<int> status = peer.Wait();
+
+    ASSERT_TRUE(status.has_value()) << "SIGINT did not stop it";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status << peer.Errors();
   }
 }
 
@@ -171,14 +236,7 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
       wrapper_test::FlatValues(DecisionFor(peer_messages::Decision(), peer_messages::Ego()));
 
   StartInDirectory("dpc_sm", {DPC_SM_PATH});
-  ChildOptions client({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "9191", "4"});
-  // libddsc is not built with ThreadSanitizer; the platform's programs
-  // suppress the races it reports inside it, and so does the client's run.
-  const auto suppressions = Dir() / "tsan_suppressions.txt";
-  std::ofstream(suppressions) << "race:libddsc.so\n";
-  client.environment = {"CYCLONEDDS_URI=" + dds_test::LoopbackCycloneConfiguration(),
-                        "TSAN_OPTIONS=suppressions=" + suppressions.string()};
-  auto& raw = Start("raw_client", client);
+  auto& raw = Start("raw_client", RawCycloneProgram({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "9191", "4"}));
 
   ASSERT_TRUE(test_support::WaitUntil([&] {
     const auto samples = SampleLines(raw.Output());
