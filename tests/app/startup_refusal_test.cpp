@@ -80,7 +80,7 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
       {"long_interface",
        longInterface.c_str(),
        nullptr,
-       {"interface \"iiiiiiiiii", "is not an interface name"},
+       {"interface \"iiiiiiiiii", "is not an interface name (at most 15 characters"},
        nullptr},
       {"key_with_nul", "{\"k\\u0000x\": 1}", nullptr, {"unknown key \"k\\x00x\" in the top level"}, nullptr},
   };
