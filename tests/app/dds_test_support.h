@@ -183,16 +183,12 @@ class DdsChildProcessTest : public test_support::ChildProcessTest {
     return options;
   }
 
-  // `argv`, a program on Cyclone DDS's C API alone, with the loopback
-  // configuration (LoopbackCycloneConfiguration). libddsc is not built with
-  // ThreadSanitizer; the platform's programs suppress the races it reports
-  // inside it, and so does such a program's run.
-  test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv) const {
+  // `argv`, a program on Cyclone DDS's C API alone (built without the
+  // sanitizers), with the loopback configuration
+  // (LoopbackCycloneConfiguration).
+  static test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv) {
     test_support::ChildOptions options(std::move(argv));
-    const auto suppressions = Dir() / "tsan_suppressions.txt";
-    std::ofstream(suppressions) << "race:libddsc.so\n";
-    options.environment = {"CYCLONEDDS_URI=" + LoopbackCycloneConfiguration(),
-                           "TSAN_OPTIONS=suppressions=" + suppressions.string()};
+    options.environment = {"CYCLONEDDS_URI=" + LoopbackCycloneConfiguration()};
     return options;
   }
 

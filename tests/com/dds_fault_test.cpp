@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,14 +212,10 @@ std::string LargeSamplesLoopbackConfiguration() {
   return LoopbackConfiguration() + "<Internal><MaxSampleSize>16777216 B</MaxSampleSize></Internal>";
 }
 
-// A program on Cyclone's C API alone with Cyclone's `configuration`; `directory` takes a file it needs.
-test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv, const std::string& configuration,
-                                             const test_support::TempDir& directory) {
+// A program on Cyclone's C API alone (built without the sanitizers) with Cyclone's `configuration`.
+test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv, const std::string& configuration) {
   test_support::ChildOptions options(std::move(argv));
-  // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
-  const std::string suppressions = directory.Path() + "/tsan_suppressions.txt";
-  std::ofstream(suppressions) << "race:libddsc.so\n";
-  options.environment = {"CYCLONEDDS_URI=" + configuration, "TSAN_OPTIONS=suppressions=" + suppressions};
+  options.environment = {"CYCLONEDDS_URI=" + configuration};
   return options;
 }
 
@@ -252,9 +247,9 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
                  RawCycloneProgram({COM_DDS_RAW_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
                                     std::string(service.toString()) + "/" + std::to_string(comtest::kListEventId), "1",
                                     "250000"},
-                                   LargeSamplesLoopbackConfiguration(), Dir()));
+                                   LargeSamplesLoopbackConfiguration()));
 
-  // Writing 2 MB takes the writer seconds under a sanitizer: a generous deadline.
+  // Writing 2 MB takes the writer a moment, receiving the first fragment of it less: a deadline for a loaded machine.
   ASSERT_TRUE(
       WaitUntil([&] { return writer.Output().find("big\nbig\n") != std::string::npos; }, std::chrono::seconds(60)))
       << writer.Output() << writer.Errors();
@@ -321,7 +316,7 @@ TEST_F(DdsTypeMatching, AWriterWithOurTypeInformationIsMatchedAndOneWithAnotherT
   ASSERT_TRUE(discovered.Ready());
   const auto writer = [&](const std::string& type) {
     return RawCycloneProgram({COM_DDS_TYPED_WRITER_PATH, std::to_string(comtest::DdsTestDomain()), topic, "1", type},
-                             LoopbackConfiguration(), Dir());
+                             LoopbackConfiguration());
   };
 
   // The other writer first, until this process has discovered it: had it been matched, it
@@ -383,13 +378,7 @@ class DdsRefusedOffers : public test_support::ChildProcessTest {
     std::vector<std::string> argv{DPC_RAW_OFFER_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
                                   std::string(service.toString())};
     argv.insert(argv.end(), offers.begin(), offers.end());
-    test_support::ChildOptions options(argv);
-    // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
-    const std::string suppressions = Dir().Path() + "/tsan_suppressions.txt";
-    std::ofstream(suppressions) << "race:libddsc.so\n";
-    options.environment = {"CYCLONEDDS_URI=" + LargeSamplesLoopbackConfiguration(),
-                           "TSAN_OPTIONS=suppressions=" + suppressions};
-    auto& writer = StartChild(name, options);
+    auto& writer = StartChild(name, RawCycloneProgram(argv, LargeSamplesLoopbackConfiguration()));
     EXPECT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(60))) << writer.Errors();
     return writer;
   }
