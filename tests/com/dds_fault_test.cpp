@@ -95,7 +95,7 @@ void ExpectSummarised(const std::vector<std::string>& lines, const ::testing::Ma
 // The refused writes: more than one shows that those after the first are counted, not logged. Each costs Cyclone's
 // serialisation of a sample over 1 MiB, whose buffer grows 4 KiB at a time; the sanitizers' realloc copies the whole
 // buffer each time, which makes one write take most of a second there, and seconds on a loaded machine.
-constexpr int kRefusedWrites = 5;
+constexpr int kRefusedWrites = 3;
 
 TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCounted) {
   const auto service = comtest::UniqueService();
