@@ -51,6 +51,11 @@ bool CountsUpByOne(const std::vector<int>& counters) {
 
 class DdsProcessTest : public dds_test::DdsChildProcessTest {};
 
+// The longest one step of work of megabytes may take (one over-size sample
+// sent, one long offer received): seconds under a sanitizer, more on a loaded
+// machine. Such work is waited for while it goes on (WaitWhileProgressing).
+constexpr std::chrono::seconds kStepDeadline{120};
+
 // Resident memory of process `pid` (VmRSS), in KiB; 0 when it cannot be read.
 long ResidentKiB(pid_t pid) {
   std::istringstream status(test_support::ReadFile("/proc/" + std::to_string(pid) + "/status"));
@@ -265,17 +270,17 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
       Start("peer",
             WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", std::to_string(kOversizeBytes)},
                            peerDeployment));
-  // The peer sends nothing else while it sends an over-size sample, which takes seconds under a sanitizer.
-  ASSERT_TRUE(test_support::WaitUntil(
-      [&] { return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty(); },
-      std::chrono::seconds(60)))
+  // The peer sends nothing else while it sends an over-size sample, which takes seconds under a sanitizer: it is
+  // waited for while the peer sends them.
+  const auto oversizeSent = [&] { return CountOf(peer.Output(), "sent an over-size decision"); };
+  ASSERT_TRUE(test_support::WaitWhileProgressing(
+      [&] { return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty(); }, oversizeSent,
+      kStepDeadline))
       << "dpc_sm never received the peer's decision message" << peer.Errors();
   const long before = ResidentKiB(sm.Pid());
 
-  // Four over-size samples, interleaved with forty good ones. Sending 2 MB takes the peer seconds under a
-  // sanitizer: a generous deadline.
-  ASSERT_TRUE(test_support::WaitUntil([&] { return CountOf(peer.Output(), "sent an over-size decision") >= 4; },
-                                      std::chrono::seconds(90)))
+  // Four over-size samples, interleaved with forty good ones.
+  ASSERT_TRUE(test_support::WaitWhileProgressing([&] { return oversizeSent() >= 4; }, oversizeSent, kStepDeadline))
       << peer.Output() << peer.Errors();
   const long after = ResidentKiB(sm.Pid());
   const double sentAll = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -315,13 +320,17 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
 
   // 256 offers of DPCService whose instance identifiers are 1,000,000 bytes
   // each, every sample under dpc_sm's limit of 1 MiB. The writer prints
-  // "offered" once dpc_sm has acknowledged them all.
+  // "written" after each (it goes at the pace at which dpc_sm takes them, tens
+  // of seconds in all under a sanitizer on a loaded machine) and "offered"
+  // once dpc_sm has acknowledged them all.
   const ChildOptions flood = RawCycloneProgram({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()),
                                                 "/tavrin/ap/Service/instance/DPCService", "--long", "256", "1000000"});
   // No drop comes before the flood: the log limiter's windows are counted from here.
   const test_support::ReportWindows windows;
   auto& writer = Start("flood", flood);
-  ASSERT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(120))) << writer.Errors();
+  ASSERT_TRUE(test_support::WaitWhileProgressing([&] { return CountOf(writer.Output(), "offered") > 0; },
+                                                 [&] { return CountOf(writer.Output(), "written"); }, kStepDeadline))
+      << writer.Errors();
   const long after = ResidentKiB(sm.Pid());
 
   // A provider that comes now is found and heard.

@@ -7,7 +7,9 @@
  *   --nul C             an offer whose instance identifier is the character
  *                       C, a NUL byte and "x";
  *   --plain TEXT        an offer of the instance TEXT.
- * Then it waits until every matched reader has acknowledged them, prints
+ * It prints "written" after each offer (a flood of long ones takes a while:
+ * a test sees it going on). Then it waits until every matched reader has
+ * acknowledged them, prints
  * "offered", and runs until SIGTERM or SIGINT, on which it withdraws its
  * offers (unregisters them) in the same order and ends.
  *
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
         Switch(unboundedWriter, &last);
         RawCheck(dds_write(unboundedWriter, &offer->unbounded), "write");
       }
+      printf("written\n");
+      fflush(stdout);
     }
     count += added;
     i += strcmp(argv[i], "--long") == 0 ? 2 : 1;

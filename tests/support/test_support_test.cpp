@@ -58,6 +58,17 @@ TEST(ReportWindowsTest, AllowOneLineAndOneMorePerWindowPassed) {
   EXPECT_GE(sut.MostLinesOfAKind(), 1U);
 }
 
+TEST(WaitUntilTest, WhileProgressingWaitsAsLongAsTheWorkGoesOnAndGivesUpWhenItStalls) {
+  int looks = 0;
+  std::size_t steps = 0;
+  // A step at every look: it waits on, however much longer than one stall the whole takes.
+  EXPECT_TRUE(test_support::WaitWhileProgressing([&] { return ++looks == 30; }, [&] { return ++steps; },
+                                                 std::chrono::milliseconds(50)));
+  EXPECT_EQ(looks, 30);
+  EXPECT_FALSE(test_support::WaitWhileProgressing([] { return false; }, [] { return std::size_t{0}; },
+                                                  std::chrono::milliseconds(20)));
+}
+
 class ChildRunTest : public ChildProcessTest {};
 
 TEST_F(ChildRunTest, ChildGetsItsEnvironmentAndWorkingDirectoryAndEndsWithItsStatus) {
