@@ -45,8 +45,8 @@ constexpr const char* kUsage =
     "  --target-id N     the decision message's target id instead of 4242\n"
     "  --oversize BYTES  every tenth period also send a decision with target id 6666\n"
     "                    about BYTES long on the wire (1 to 268435456; dds.maxSampleSize\n"
-    "                    of this peer's deployment must allow it, else it says so once\n"
-    "                    and sends none); prints \"sent an over-size decision\"\n"
+    "                    of this peer's deployment must allow it, else each one fails);\n"
+    "                    prints \"sent an over-size decision\" after each\n"
     "  --help            print this and exit\n"
     "The deployment file is the one ARA_COM_CONFIG names, else /etc/ara/com/deployment.json\n"
     "when it exists, else DDS domain 0 on loopback. Stop it with Ctrl-C or SIGTERM: it\n"
@@ -214,11 +214,10 @@ int main(int argc, char** argv) {
       if (sent.HasValue()) {
         PrintLine(std::cout, "sent an over-size decision");
       } else {
-        // Over this peer's own dds.maxSampleSize the binding refuses the write; it would every time.
-        PrintLine(std::cerr, "dpc_test_peer: the over-size decision was not sent (" +
+        // Over this peer's own dds.maxSampleSize the binding refuses every one.
+        PrintLine(std::cerr, "dpc_test_peer: an over-size decision was not sent (" +
                                  std::string(sent.Error().Message()) +
-                                 "): dds.maxSampleSize of this peer's deployment must allow it; sending no more");
-        oversize.reset();
+                                 "; dds.maxSampleSize of this peer's deployment must allow it)");
       }
     }
   }
