@@ -108,7 +108,7 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
       }
 
       test_support::ChildProcess& sut = Start(name, options);
-      const std::optional<int> status = sut.Wait(std::chrono::milliseconds(20000));
+      const std::optional<int> status = sut.Wait();
 
       ASSERT_TRUE(status.has_value()) << "still running";
       ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);

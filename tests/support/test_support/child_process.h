@@ -71,7 +71,7 @@ class ChildProcess {
   // Sends `signal` to the child's group and waits for the end; after `grace`
   // the group gets SIGKILL. Always reaps the child; returns its wait status
   // (that of an earlier end when it had already ended; -1 when never started).
-  int Stop(int signal, std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+  int Stop(int signal, std::chrono::milliseconds grace = kDefaultDeadline);
 
   // Everything the child wrote to its output and error files so far.
   std::string Output() const { return ReadFile(options_.outputPath); }

@@ -10,8 +10,11 @@
 namespace test_support {
 
 // Long enough for any wait of a passing test, sanitizer builds on a loaded
-// machine included; only a failing test waits this long.
-constexpr std::chrono::milliseconds kDefaultDeadline{10000};
+// machine included (discovery between two ThreadSanitizer processes took more
+// than 10 s while the other tests ran); only a failing test waits this long.
+// Every wait for work to be done uses it, unless it waits while the work goes
+// on (WaitWhileProgressing).
+constexpr std::chrono::milliseconds kDefaultDeadline{60000};
 
 // Polls `condition` (every millisecond, on the calling thread) until it holds
 // or `deadline` has passed; returns whether it held at the last look, which
