@@ -28,8 +28,10 @@
 
 namespace {
 
+using dds_test::CountOf;
 using dds_test::CsvLineWith;
 using dds_test::DecisionFor;
+using dds_test::ResidentKiB;
 using dds_test::SampleLines;
 using test_support::ChildOptions;
 
@@ -50,28 +52,6 @@ bool CountsUpByOne(const std::vector<int>& counters) {
 }
 
 class DdsProcessTest : public dds_test::DdsChildProcessTest {};
-
-// The longest one step of work of megabytes may take (one over-size sample
-// sent, one long offer received): seconds under a sanitizer, more on a loaded
-// machine. Such work is waited for while it goes on (WaitWhileProgressing).
-constexpr std::chrono::seconds kStepDeadline{120};
-
-// Resident memory of process `pid` (VmRSS), in KiB; 0 when it cannot be read.
-long ResidentKiB(pid_t pid) {
-  std::istringstream status(test_support::ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      return std::atol(line.c_str() + 6);
-    }
-  }
-  return 0;
-}
-
-std::size_t CountOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
 
 TEST_F(DdsProcessTest, DpcSmDecidesOnAPeersMessagesAndLogsThemInItsCsv) {
   const dpc::SM4Decision expected = DecisionFor(peer_messages::Decision(), peer_messages::Ego());
@@ -180,7 +160,7 @@ TEST_F(DdsProcessTest, PeersStopOnSigintAlsoWhenStartedWithItIgnored) {
   };
   const Case cases[] = {
       {"dpc_test_peer", WithDeployment({DPC_TEST_PEER_PATH})},
-      {"dpc_raw_client", RawCycloneProgram({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "1", "2"})},
+      {"dpc_raw_client", RawCycloneOptions({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "1", "2"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +221,7 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
       wrapper_test::FlatValues(DecisionFor(peer_messages::Decision(), peer_messages::Ego()));
 
   StartInDirectory("dpc_sm", {DPC_SM_PATH});
-  auto& raw = Start("raw_client", RawCycloneProgram({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "9191", "4"}));
+  auto& raw = Start("raw_client", RawCycloneOptions({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "9191", "4"}));
 
   ASSERT_TRUE(test_support::WaitUntil([&] {
     const auto samples = SampleLines(raw.Output());
@@ -275,12 +255,13 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
   const auto oversizeSent = [&] { return CountOf(peer.Output(), "sent an over-size decision"); };
   ASSERT_TRUE(test_support::WaitWhileProgressing(
       [&] { return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty(); }, oversizeSent,
-      kStepDeadline))
+      dds_test::kStepDeadline))
       << "dpc_sm never received the peer's decision message" << peer.Errors();
   const long before = ResidentKiB(sm.Pid());
 
   // Four over-size samples, interleaved with forty good ones.
-  ASSERT_TRUE(test_support::WaitWhileProgressing([&] { return oversizeSent() >= 4; }, oversizeSent, kStepDeadline))
+  ASSERT_TRUE(
+      test_support::WaitWhileProgressing([&] { return oversizeSent() >= 4; }, oversizeSent, dds_test::kStepDeadline))
       << peer.Output() << peer.Errors();
   const long after = ResidentKiB(sm.Pid());
   const double sentAll = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -323,13 +304,14 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
   // "written" after each (it goes at the pace at which dpc_sm takes them, tens
   // of seconds in all under a sanitizer on a loaded machine) and "offered"
   // once dpc_sm has acknowledged them all.
-  const ChildOptions flood = RawCycloneProgram({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()),
+  const ChildOptions flood = RawCycloneOptions({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()),
                                                 "/tavrin/ap/Service/instance/DPCService", "--long", "256", "1000000"});
   // No drop comes before the flood: the log limiter's windows are counted from here.
   const test_support::ReportWindows windows;
   auto& writer = Start("flood", flood);
   ASSERT_TRUE(test_support::WaitWhileProgressing([&] { return CountOf(writer.Output(), "offered") > 0; },
-                                                 [&] { return CountOf(writer.Output(), "written"); }, kStepDeadline))
+                                                 [&] { return CountOf(writer.Output(), "written"); },
+                                                 dds_test::kStepDeadline))
       << writer.Errors();
   const long after = ResidentKiB(sm.Pid());
 

@@ -9,7 +9,9 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +28,30 @@
 #include "test_support/files.h"
 
 namespace dds_test {
+
+// The longest one step of work of megabytes or thousands of samples may take
+// (one over-size sample sent, one long offer received): seconds under a
+// sanitizer, more on a loaded machine. Such work is waited for while it goes
+// on (test_support::WaitWhileProgressing).
+constexpr std::chrono::seconds kStepDeadline{120};
+
+// Resident memory of process `pid` (VmRSS), in KiB; 0 when it cannot be read.
+inline long ResidentKiB(pid_t pid) {
+  std::istringstream status(test_support::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::atol(line.c_str() + 6);
+    }
+  }
+  return 0;
+}
+
+// How often `what` occurs in `text`.
+inline std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
 
 // What dpc_sm decides once the peer's messages have reached the model: its
 // outputs for the inputs that those messages map to.
@@ -186,7 +212,7 @@ class DdsChildProcessTest : public test_support::ChildProcessTest {
   // `argv`, a program on Cyclone DDS's C API alone (built without the
   // sanitizers), with the loopback configuration
   // (LoopbackCycloneConfiguration).
-  static test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv) {
+  static test_support::ChildOptions RawCycloneOptions(std::vector<std::string> argv) {
     test_support::ChildOptions options(std::move(argv));
     options.environment = {"CYCLONEDDS_URI=" + LoopbackCycloneConfiguration()};
     return options;

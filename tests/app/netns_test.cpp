@@ -2,8 +2,8 @@
 // veth pair, made by the test (as root) with addresses of its own and removed
 // at the end, whatever the outcome. Configured, each side's deployment file
 // names its interface and the peers to discover; without configuration,
-// nothing from the other machine reaches dpc_sm. Where namespaces cannot be
-// made, the test says why and is skipped.
+// nothing from the other machine reaches dpc_sm, not even while it starts.
+// Where namespaces cannot be made, the test says why and is skipped.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,6 +177,39 @@ std::vector<std::string> CsvTargetIds(const std::filesystem::path& directory) {
 
 std::size_t LineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A participant announcement cut short: an RTPS header whose GUID prefix is 12
+// bytes of `fill`, and a DATA submessage of the participant announcer that
+// claims 256 bytes of which 16 came. Cyclone reports each one it reads as a
+// malformed packet, with a dump of the header in which the prefix shows as
+// "<fill><fill>..." three times.
+std::string TruncatedAnnouncement(char fill) {
+  std::string datagram("RTPS\x02\x01\x01\x10", 8);
+  datagram += std::string(12, fill);
+  datagram += std::string("\x15\x05\x00\x01", 4);  // DATA, little endian, with data, 256 bytes to the next one
+  datagram += std::string("\x00\x00\x10\x00\x00\x01\x00\xc7\x00\x01\x00\xc2\x00\x00\x00\x00", 16);
+  return datagram;
+}
+
+// How the GUID prefix of a TruncatedAnnouncement(fill) shows in Cyclone's
+// report: "aaaaaaaa aaaaaaaa aaaaaaaa" for 0xaa. Fills of letters only make
+// reports of kinds of their own in the log's summary.
+std::string PrefixInReport(char fill) {
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(fill));
+  const std::string word = std::string(hex) + hex + hex + hex;
+  return word + " " + word + " " + word;
+}
+
+// Sends `datagram` from `fd` to `address`:`port`; false when it was not sent whole.
+bool SendDatagram(int fd, const std::string& address, unsigned port, const std::string& datagram) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  return sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+         static_cast<ssize_t>(datagram.size());
 }
 
 class NetworkNamespaceTest : public dds_test::DdsChildProcessTest {
@@ -348,6 +383,91 @@ TEST_F(NetworkNamespaceTest, DefaultDpcSmTakesNoDatagramFromAnotherMachine) {
   EXPECT_THAT(std::vector<std::string>(ids.begin() + static_cast<std::ptrdiff_t>(csvLines), ids.end()),
               ::testing::Each("1234"));
   EXPECT_LE(LineCount(sm.Output() + sm.Errors()), logLines + 5) << sm.Output() << sm.Errors();
+}
+
+// dpc_sm without interfaces or peers configured, started again and again
+// while a sender on the other machine sends truncated participant
+// announcements to its discovery and data ports without pause, from before
+// the start until both sockets have dropped some. Cyclone reports each such
+// datagram it reads as malformed; none is ever read. That the log is complete
+// when it is checked: once the sender stopped, a truncated announcement of
+// another GUID prefix goes to each socket from dpc_sm's own machine (which it
+// accepts), and the check waits for both reports, which come after anything
+// that was queued before them.
+TEST_F(NetworkNamespaceTest, DefaultDpcSmReadsNoDatagramFromAnotherMachineWhileItStarts) {
+  const NamespacePair& machines = *machines_;
+  constexpr int kStarts = 5;
+  const unsigned firstPort = 7400 + 250 * Domain();
+  // Participant index 0: dpc_sm is alone on its machine.
+  const std::vector<unsigned> ports = {firstPort + 10, firstPort + 11};
+  const std::vector<char> marks = {'\xbb', '\xcc'};  // one per port
+
+  Descriptor sendingSocket;
+  Descriptor markingSocket;
+  ASSERT_TRUE(RunInside(machines.B(), [&] { sendingSocket.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }));
+  ASSERT_TRUE(RunInside(machines.A(), [&] { markingSocket.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }));
+  ASSERT_GE(sendingSocket.fd, 0);
+  ASSERT_GE(markingSocket.fd, 0);
+  const char foreignFill = '\xaa';
+  const std::string foreign = TruncatedAnnouncement(foreignFill);
+
+  for (int start = 0; start < kStarts; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const std::string name = "dpc_sm_" + std::to_string(start);
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned long> sent{0};
+    std::thread sender([&] {
+      while (!stop) {
+        for (const unsigned port : ports) {
+          if (SendDatagram(sendingSocket.fd, NamespacePair::AddressA(), port, foreign)) {
+            ++sent;
+          }
+        }
+      }
+    });
+    const bool sending = test_support::WaitUntil([&] { return sent.load() >= 100; });
+    std::filesystem::create_directory(Dir() / name);
+    auto options = WithDeployment(NamespacePair::Inside(machines.A(), {DPC_SM_PATH}));
+    options.workingDirectory = (Dir() / name).string();
+    auto& sm = Start(name, options);
+    const auto droppedAtBoth = [&] {
+      std::size_t dropping = 0;
+      for (const UdpSocket& socket : UdpSocketsOf(sm.Pid())) {
+        dropping += std::find(ports.begin(), ports.end(), socket.port) != ports.end() && socket.drops > 0 ? 1 : 0;
+      }
+      return dropping == ports.size();
+    };
+    const bool dropped = sending && test_support::WaitUntil(droppedAtBoth);
+    stop = true;
+    sender.join();
+    ASSERT_TRUE(sending) << "the sender on " << machines.B() << " sends nothing";
+    ASSERT_TRUE(dropped) << "dpc_sm's discovery and data sockets never dropped the sender's datagrams\n"
+                         << sm.Output() << sm.Errors();
+
+    for (std::size_t each = 0; each < ports.size(); ++each) {
+      ASSERT_TRUE(SendDatagram(markingSocket.fd, "127.0.0.1", ports[each], TruncatedAnnouncement(marks[each])));
+    }
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+      const std::string log = sm.Output() + sm.Errors();
+      return std::all_of(marks.begin(), marks.end(),
+                         [&](char mark) { return log.find(PrefixInReport(mark)) != std::string::npos; });
+    })) << "dpc_sm did not report the truncated announcements from its own machine\n"
+        << sm.Output() << sm.Errors();
+    // Every report of a malformed packet is one of the two from dpc_sm's own machine.
+    std::vector<std::string> foreignReports;
+    std::istringstream lines(sm.Output() + sm.Errors());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("malformed") != std::string::npos && std::none_of(marks.begin(), marks.end(), [&](char mark) {
+            return line.find(PrefixInReport(mark)) != std::string::npos;
+          })) {
+        foreignReports.push_back(line);
+      }
+    }
+    EXPECT_THAT(foreignReports, ::testing::IsEmpty())
+        << "dpc_sm read datagrams of the other machine (" << PrefixInReport(foreignFill) << ") while it started; "
+        << sent.load() << " were sent";
+    sm.Stop(SIGTERM);
+  }
 }
 
 }  // namespace

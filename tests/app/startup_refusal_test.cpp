@@ -36,6 +36,13 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
   const std::string broadcastPeer =
       "{\"dds\": {\"domainId\": " + domain + ", \"interfaces\": [\"lo\"], \"peers\": [\"255.255.255.255\"]}}";
   const std::string remotePeerOnly = "{\"dds\": {\"domainId\": " + domain + ", \"peers\": [\"10.213.0.2\"]}}";
+  // Loopback and 1022 peers: one address more than a socket filter holds.
+  std::string manyPeers = "{\"dds\": {\"domainId\": " + domain + ", \"peers\": [";
+  for (int peer = 0; peer < 1022; ++peer) {
+    manyPeers += (peer == 0 ? "\"127.1." : ", \"127.1.") + std::to_string(peer / 250) + "." +
+                 std::to_string(peer % 250 + 1) + "\"";
+  }
+  manyPeers += "]}}";
   const std::string longBinding = "{\"defaultBinding\": \"" + std::string(100000, 'b') + "\"}";
   const std::string longInterface =
       "{\"dds\": {\"interfaces\": [\"" + std::string(100000, 'i') + "\"], \"peers\": [\"127.0.0.1\"]}}";
@@ -72,6 +79,11 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
        nullptr,
        {"peer \"10.213.0.2\" is not on this host's loopback, so \"peers\" needs \"interfaces\""},
        nullptr},
+      {"too_many_peers_for_a_socket_filter",
+       manyPeers.c_str(),
+       nullptr,
+       {"binding \"dds\"", "cannot start"},
+       "accept: too many addresses for a socket filter (1023)"},
       {"long_binding_name",
        longBinding.c_str(),
        nullptr,
@@ -83,6 +95,16 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
        {"interface \"iiiiiiiiii", "is not an interface name (at most 15 characters"},
        nullptr},
       {"key_with_nul", "{\"k\\u0000x\": 1}", nullptr, {"unknown key \"k\\x00x\" in the top level"}, nullptr},
+      {"specifier_with_nul",
+       "{\"instanceSpecifiers\": {\"dpc_sm/dpc_sm/DM2SMRPort\\u0000x\": [\"1\"]}}",
+       nullptr,
+       {"each instance specifier \"dpc_sm/dpc_sm/DM2SMRPort\\x00x\" holds a NUL character"},
+       nullptr},
+      {"empty_specifier",
+       "{\"instanceSpecifiers\": {\"\": [\"1\"]}}",
+       nullptr,
+       {"each instance specifier must be a non-empty string"},
+       nullptr},
   };
   struct Program {
     const char* path;

@@ -1,7 +1,8 @@
-// A peer that offers thousands of instances of a service on the offer topic:
-// every search still finds the real providers, the binding tracks at most its
-// bound of the peer's instances per service, the searches' work follows the
-// changes it tracks, and events still flow.
+// A peer that offers thousands of instances of a service, or of services, on
+// the offer topic: every search still finds the real providers, the binding
+// keeps at most its bounds of the peer's instances (per service and in all),
+// the searches' work follows the changes it tracks, events still flow, and a
+// provider refused while the bounds were full is found once the peer is gone.
 #include <dds/dds.h>
 
 #include <algorithm>
@@ -56,20 +57,36 @@ class OfferSpammer {
     instance.copy(offer.instance, sizeof offer.instance - 1);
     EXPECT_EQ(dds_write(writer_, &offer), DDS_RETCODE_OK);
   }
+  // Once the binding's readers have acknowledged every offer: each is kept or refused by now.
+  bool Delivered() const { return dds_wait_for_acks(writer_, DDS_SECS(60)) == DDS_RETCODE_OK; }
 
  private:
   dds_entity_t participant_ = 0;
   dds_entity_t writer_ = 0;
 };
 
+// Points the runtime at a deployment of the test's domain with `bounds`
+// ("\"maxInstancesPerService\": 8", say); call before the runtime's first use,
+// which reads it.
+void Deploy(const test_support::DdsDomain& domain, const test_support::TempDir& dir, const std::string& bounds) {
+  const std::string configuration = (dir / "deployment.json").string();
+  std::ofstream(configuration) << R"({"dds": {"domainId": )" << domain.Id() << ", " << bounds << "}}\n";
+  ASSERT_EQ(setenv("ARA_COM_CONFIG", configuration.c_str(), 1), 0);
+}
+
+// The log records that hold `what`.
+std::size_t RecordsWith(ara::log::testing::ScopedLogCapture& capture, const std::string& what) {
+  std::size_t count = 0;
+  for (const auto& record : capture.Sink().Records()) {
+    count += record.text.find(what) != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
 TEST(DdsOfferSpam, SearchesKeepTheRealProvidersAndTrackAtMostTheBoundOfThePeers) {
   const test_support::DdsDomain domain;
   const test_support::TempDir dir;
-  const std::string configuration = (dir / "deployment.json").string();
-  std::ofstream(configuration) << R"({"dds": {"domainId": )" << domain.Id() << R"(, "maxInstancesPerService": )"
-                               << kBound << "}}\n";
-  // Before the runtime's first use, which reads it.
-  ASSERT_EQ(setenv("ARA_COM_CONFIG", configuration.c_str(), 1), 0);
+  Deploy(domain, dir, "\"maxInstancesPerService\": " + std::to_string(kBound));
   ara::log::testing::ScopedLogCapture capture;
   const auto service = comtest::UniqueService();
   const std::string serviceName(service.toString());
@@ -105,11 +122,8 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProvidersAndTrackAtMostTheBoundOfThePeers)
       EXPECT_LE(report.size(), kBound + 1);
     }
   }
-  std::size_t warnings = 0;
-  for (const auto& record : capture.Sink().Records()) {
-    warnings += record.text.find(serviceName + "\" offers more than") != std::string::npos ? 1 : 0;
-  }
-  EXPECT_EQ(warnings, 1u) << "one log record for " << kSpam - kBound << " ignored instances";
+  EXPECT_EQ(RecordsWith(capture, serviceName + "\" offers more than"), 1u)
+      << "one log record for " << kSpam - kBound << " ignored instances";
 
   // Events are unaffected.
   Consumer consumer(service, "1");
@@ -134,6 +148,63 @@ TEST(DdsOfferSpam, SearchesKeepTheRealProvidersAndTrackAtMostTheBoundOfThePeers)
       return search.Last() == std::vector<std::string>{"1", "late"};
     });
   }));
+}
+
+TEST(DdsOfferSpam, AProviderFromBeforeAFloodIsKeptAndOneFromDuringItIsFoundOnceTheFloodIsGone) {
+  constexpr std::size_t kPerService = 8;
+  constexpr std::size_t kInAll = 16;
+  const test_support::DdsDomain domain;
+  const test_support::TempDir dir;
+  Deploy(domain, dir,
+         "\"maxInstancesPerService\": " + std::to_string(kPerService) +
+             ", \"maxOfferedInstances\": " + std::to_string(kInAll));
+  ara::log::testing::ScopedLogCapture capture;
+  const auto service = comtest::UniqueService();
+  const std::string serviceName(service.toString());
+  RecordedSearch search(service);
+
+  // Providers in other participants count as other processes.
+  OfferSpammer early(domain.Id());
+  ASSERT_TRUE(early.Ready());
+  early.Offer(serviceName, "early");
+  ASSERT_TRUE(WaitUntil([&] { return search.Last() == std::vector<std::string>{"early"}; }));
+  const std::size_t reportsBefore = search.Count();
+
+  // Hundreds of instances of the service, and of services of their own.
+  auto flood = std::make_unique<OfferSpammer>(domain.Id());
+  ASSERT_TRUE(flood->Ready());
+  for (int i = 0; i < 500; ++i) {
+    flood->Offer(serviceName, "spam" + std::to_string(i));
+    flood->Offer(serviceName + "/" + std::to_string(i), "1");
+  }
+  ASSERT_TRUE(flood->Delivered());
+  OfferSpammer during(domain.Id());
+  ASSERT_TRUE(during.Ready());
+  during.Offer(serviceName, "during");
+  ASSERT_TRUE(during.Delivered());
+
+  // Every report from the one that found it on holds the early provider.
+  const auto keptEarly = [&] {
+    const auto reports = search.Reports();
+    for (std::size_t i = reportsBefore - 1; i < reports.size(); ++i) {
+      EXPECT_THAT(reports[i], ::testing::Contains("early")) << "report " << i;
+    }
+    return reports;
+  };
+  const auto reports = keptEarly();
+  EXPECT_EQ(reports.back().size(), kPerService) << "early and the first of the flood";
+  for (const auto& report : reports) {
+    EXPECT_THAT(report, ::testing::Not(::testing::Contains("during")));
+  }
+  EXPECT_EQ(RecordsWith(capture, serviceName + "\" offers more than 8 instances"), 1u);
+  EXPECT_EQ(RecordsWith(capture, "offer more than 16 instances in all"), 1u);
+
+  // The flood goes: what it held is withdrawn, and a new reader fetches what was refused.
+  flood.reset();
+  EXPECT_TRUE(WaitUntil([&] {
+    return search.Last() == std::vector<std::string>{"early", "during"};
+  })) << ::testing::PrintToString(search.Last());
+  keptEarly();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The offered instances a binding keeps and reports to its watches: reports
-// carry what changed, one per batch, and a service tracks at most its bound.
+// carry what changed, one per batch, and a service nobody offers or watches
+// costs nothing.
 #include "offered_instances.h"
 
 #include <memory>
@@ -8,8 +9,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "ara/log/testing/capturing_sink.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ OfferedInstances::Change Offer(const std::string& instance, bool offered = true)
 }
 
 TEST(OfferedInstances, AWatchHearsTheStandingOffersFirstAndThenOneDeltaPerBatch) {
-  auto sut = std::make_shared<OfferedInstances>("test");
+  auto sut = std::make_shared<OfferedInstances>();
   sut->Update({Offer("1"), Offer("2")});
   Heard heard;
   Heard other;
@@ -66,97 +65,8 @@ TEST(OfferedInstances, AWatchHearsTheStandingOffersFirstAndThenOneDeltaPerBatch)
   EXPECT_EQ(heard.added.size(), 2u) << "no report after the watch ended";
 }
 
-TEST(OfferedInstances, BeyondTheBoundOffersAreIgnoredAndLoggedOnceUntilHalfAreGone) {
-  ara::log::testing::ScopedLogCapture capture;
-  auto sut = std::make_shared<OfferedInstances>("test", 4);
-  Heard heard;
-  auto watch = sut->Watch("/s", heard.Callback());
-  std::vector<OfferedInstances::Change> spam;
-  for (int i = 0; i < 1000; ++i) {
-    spam.push_back(Offer("spam" + std::to_string(i)));
-  }
-
-  sut->Update(spam);
-  sut->Update(spam);
-  const auto warnings = [&] {
-    std::size_t count = 0;
-    for (const auto& record : capture.Sink().Records()) {
-      count += record.text.find("\"/s\" offers more than 4 instances") != std::string::npos ? 1 : 0;
-    }
-    return count;
-  };
-
-  EXPECT_EQ(sut->CountOf("/s"), 4u);
-  ASSERT_EQ(heard.added.size(), 2u) << "one report for the batch, none for the repeat";
-  EXPECT_THAT(heard.added[1], ElementsAre("spam0", "spam1", "spam2", "spam3"));
-  EXPECT_EQ(warnings(), 1u);
-
-  sut->Update({Offer("spam0", false), Offer("late")});  // back at the bound: still reported once
-  sut->Update({Offer("spam999")});
-  EXPECT_EQ(warnings(), 1u);
-  EXPECT_THAT(heard.added.back(), ElementsAre("late"));
-
-  sut->Update({Offer("spam1", false), Offer("spam2", false), Offer("again"), Offer("more"), Offer("over")});
-  EXPECT_EQ(warnings(), 2u) << "reported anew after dropping to half the bound";
-  EXPECT_EQ(sut->CountOf("/s"), 4u);
-}
-
-TEST(OfferedInstances, ChurnAtTheBoundIsLoggedOnceWithTheIdentifierQuoted) {
-  ara::log::testing::ScopedLogCapture capture;
-  auto sut = std::make_shared<OfferedInstances>("test", 4);
-  // Over the bound by one, all withdrawn, again and again; the ignored one
-  // has a long name with a terminal escape in it.
-  const std::string ignored = "spam\x1b[2J" + std::string(100000, 'x');
-  std::vector<OfferedInstances::Change> offers;
-  std::vector<OfferedInstances::Change> withdrawals;
-  for (int i = 0; i < 4; ++i) {
-    offers.push_back(Offer("spam" + std::to_string(i)));
-    withdrawals.push_back(Offer("spam" + std::to_string(i), false));
-  }
-  offers.push_back(Offer(ignored));
-
-  constexpr int kRounds = 200;
-  for (int round = 0; round < kRounds; ++round) {
-    sut->Update(offers);
-    sut->Update(withdrawals);
-  }
-
-  std::vector<std::string> warnings;
-  for (const auto& record : capture.Sink().Records()) {
-    if (record.text.find("offers more than 4 instances") != std::string::npos) {
-      warnings.push_back(record.text);
-    }
-  }
-  ASSERT_EQ(warnings.size(), 1u) << kRounds << " rounds over the bound";
-  EXPECT_THAT(warnings[0], ::testing::HasSubstr("such as \"spam\\x1b[2Jxxx"));
-  EXPECT_THAT(warnings[0], ::testing::HasSubstr("x...\""));
-  EXPECT_LT(warnings[0].size(), 300u);
-}
-
-TEST(OfferedInstances, OwnInstancesAreAlwaysTrackedAndDoNotCountAgainstTheBound) {
-  auto sut = std::make_shared<OfferedInstances>("test", 1);
-  Heard heard;
-  auto watch = sut->Watch("/s", heard.Callback());
-  sut->MarkOwn("/s", InstanceIdentifier("own"), true);
-
-  sut->Update({Offer("own"), Offer("peer"), Offer("second peer")});
-  sut->MarkOwn("/s", InstanceIdentifier("late own"), true);
-  sut->Update({Offer("late own")});
-
-  EXPECT_EQ(sut->CountOf("/s"), 3u);
-  ASSERT_EQ(heard.added.size(), 3u);
-  EXPECT_THAT(heard.added[1], ElementsAre("own", "peer")) << "the second peer is one over the bound";
-  EXPECT_THAT(heard.added[2], ElementsAre("late own")) << "tracked although the bound is reached";
-
-  // Withdrawn by this process but still offered by another: it counts now.
-  sut->MarkOwn("/s", InstanceIdentifier("own"), false);
-  sut->Update({Offer("peer", false), Offer("third peer")});
-  EXPECT_THAT(heard.removed.back(), ElementsAre("peer"));
-  EXPECT_THAT(heard.added.back(), IsEmpty()) << "\"own\" fills the bound now";
-}
-
 TEST(OfferedInstances, AServiceNobodyOffersOrWatchesIsForgotten) {
-  auto sut = std::make_shared<OfferedInstances>("test", 2);
+  auto sut = std::make_shared<OfferedInstances>();
   for (int i = 0; i < 100; ++i) {
     const std::string service = "/spam/" + std::to_string(i);
     sut->Update({OfferedInstances::Change{service, InstanceIdentifier("1"), true}});

@@ -1,9 +1,11 @@
 // The socket filter that keeps the "dds" binding's sockets to loopback and
-// its peers, and the guard that takes the sockets Cyclone DDS opens for a
-// domain and no other. Datagrams travel on loopback only; a dropped one is seen in the
-// receiving socket's drop count, so no test waits for something not to come.
+// its peers, and the guard that gives it to the sockets Cyclone DDS opens for
+// a domain, as they are opened, and to no other. Datagrams travel on loopback
+// only; a dropped one is seen in the receiving socket's drop count, so no test
+// waits for something not to come.
 #include <arpa/inet.h>
 #include <dds/dds.h>
+#include <dds/ddsrt/sockets.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -34,6 +36,8 @@ using ::testing::HasSubstr;
 class Udp {
  public:
   explicit Udp(int family) : fd_(socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0)), family_(family) {}
+  // Takes over `fd`, a UDP socket of `family` (-1: none).
+  Udp(int family, int fd) : fd_(fd), family_(family) {}
   ~Udp() {
     if (fd_ >= 0) {
       close(fd_);
@@ -118,21 +122,29 @@ TEST(SourceFilter, AcceptsExactlyTheIpv4DatagramsFromItsSources) {
       {"none", AF_INET, {}, "127.0.0.1", false},
       {"IPv6 loopback", AF_INET6, {"127.0.0.0/8"}, "::1", false},
   };
+  // The guard attaches the filter before the socket is bound; attached to a bound socket, it works the same.
   for (const FilterCase& each : cases) {
-    SCOPED_TRACE(each.what);
-    Udp sut(each.family);
-    Udp sender(each.family);
-    const std::string to = each.family == AF_INET ? "127.0.0.1" : "::1";
-    if (!sut.Bind(to) || !sender.Bind(each.from)) {
-      ASSERT_EQ(each.family, AF_INET6) << "cannot bind on IPv4 loopback";
-      GTEST_SKIP() << "IPv6 loopback is not available here";
-    }
-    ASSERT_EQ(AttachSourceFilter(sut.Fd(), each.sources), "");
+    for (const bool beforeBind : {true, false}) {
+      SCOPED_TRACE(std::string(each.what) + (beforeBind ? ", attached before the bind" : ", attached after the bind"));
+      Udp sut(each.family);
+      Udp sender(each.family);
+      const std::string to = each.family == AF_INET ? "127.0.0.1" : "::1";
+      if (beforeBind) {
+        ASSERT_EQ(AttachSourceFilter(sut.Fd(), each.sources), "");
+      }
+      if (!sut.Bind(to) || !sender.Bind(each.from)) {
+        ASSERT_EQ(each.family, AF_INET6) << "cannot bind on IPv4 loopback";
+        GTEST_SKIP() << "IPv6 loopback is not available here";
+      }
+      if (!beforeBind) {
+        ASSERT_EQ(AttachSourceFilter(sut.Fd(), each.sources), "");
+      }
 
-    ASSERT_TRUE(sender.SendTo(to, sut.Port()));
-    ASSERT_TRUE(test_support::WaitUntil([&] { return sut.Readable() || sut.Drops() > 0; }));
-    EXPECT_EQ(sut.Readable(), each.accepted);
-    EXPECT_EQ(sut.Drops(), each.accepted ? 0U : 1U);
+      ASSERT_TRUE(sender.SendTo(to, sut.Port()));
+      ASSERT_TRUE(test_support::WaitUntil([&] { return sut.Readable() || sut.Drops() > 0; }));
+      EXPECT_EQ(sut.Readable(), each.accepted);
+      EXPECT_EQ(sut.Drops(), each.accepted ? 0U : 1U);
+    }
   }
 }
 
@@ -262,7 +274,8 @@ TEST(SocketGuard, TakesExactlyCyclonesSocketsOfItsDomainWhateverOtherThreadsOpen
   const std::string xml = LoopbackConfiguration();
   ForeignSockets foreign(firstPort);
 
-  SocketGuard sut;
+  SocketGuard sut(sources);
+  ASSERT_EQ(sut.Fault(), "");
   // One foreign socket of each shape opened by another thread after the guard began, and more while the domain is
   // created: only the thread they were opened on tells them from Cyclone's.
   foreign.Start();
@@ -271,13 +284,13 @@ TEST(SocketGuard, TakesExactlyCyclonesSocketsOfItsDomainWhateverOtherThreadsOpen
   ASSERT_GT(created, 0) << dds_strretcode(created);
   const dds_entity_t participant = dds_create_participant(domain.Id(), nullptr, nullptr);
   ASSERT_GT(participant, 0) << dds_strretcode(participant);
-  std::size_t restricted = 0;
-  const std::string fault = sut.Restrict(domain.Id(), sources, &restricted);
+  std::size_t filtered = 0;
+  const std::string fault = sut.Check(domain.Id(), &filtered);
   foreign.Stop();
 
   EXPECT_EQ(fault, "");
   // Cyclone 0.10.2: a discovery and a data socket (participant index 1) and its transmit socket.
-  EXPECT_EQ(restricted, 3U);
+  EXPECT_EQ(filtered, 3U);
   const socklen_t ours = FilterLengthOf(sources);
   std::vector<std::uint16_t> filteredPorts;
   for (const auto& [fd, port] : SocketsInPorts(firstPort)) {
@@ -301,12 +314,12 @@ TEST(SocketGuard, GuardsOfTwoThreadsTakeTheSocketsOfTheirOwnDomainsOnly) {
   struct Outcome {
     dds_entity_t domain = 0;
     std::string fault = "not run";
-    std::size_t restricted = 0;
+    std::size_t filtered = 0;
   };
   const auto create = [&xml](std::uint32_t id, const std::vector<std::string>& sources, Outcome& outcome) {
-    SocketGuard guard;
+    SocketGuard guard(sources);
     outcome.domain = dds_create_domain(id, xml.c_str());
-    outcome.fault = guard.Restrict(id, sources, &outcome.restricted);
+    outcome.fault = guard.Check(id, &outcome.filtered);
   };
   const std::vector<std::string> firstSources = {"127.0.0.0/8"};
   const std::vector<std::string> secondSources = {"127.0.0.0/8", "10.0.0.1", "10.0.0.2"};
@@ -321,8 +334,8 @@ TEST(SocketGuard, GuardsOfTwoThreadsTakeTheSocketsOfTheirOwnDomainsOnly) {
   ASSERT_GT(b.domain, 0);
   EXPECT_EQ(a.fault, "");
   EXPECT_EQ(b.fault, "");
-  EXPECT_EQ(a.restricted, 3U);
-  EXPECT_EQ(b.restricted, 3U);
+  EXPECT_EQ(a.filtered, 3U);
+  EXPECT_EQ(b.filtered, 3U);
   for (const auto& [domain, sources] :
        {std::make_pair(first.Id(), firstSources), std::make_pair(second.Id(), secondSources)}) {
     SCOPED_TRACE(domain);
@@ -340,10 +353,97 @@ TEST(SocketGuard, FailsWhenCycloneWasNotSeenOpeningTheDomainsSockets) {
   Udp meanwhile(AF_INET);
   ASSERT_TRUE(meanwhile.Bind("0.0.0.0"));
   {
-    SocketGuard sut;
-    EXPECT_THAT(sut.Restrict(7, {"127.0.0.0/8"}), HasSubstr("Cyclone was not seen opening the sockets of domain 7"));
+    SocketGuard sut({"127.0.0.0/8"});
+    EXPECT_THAT(sut.Check(7), HasSubstr("Cyclone was not seen opening the sockets of domain 7"));
   }
   EXPECT_EQ(FilterLength(meanwhile.Fd()), 0U);
+}
+
+// An IPv4 UDP socket opened through Cyclone's call (the binding's definition); -1 when the call fails.
+int CycloneSocket() {
+  ddsrt_socket_t fd = -1;
+  return ddsrt_socket(&fd, AF_INET, SOCK_DGRAM, 0) == DDS_RETCODE_OK ? fd : -1;
+}
+
+TEST(SocketGuard, FiltersEachSocketOpenedOnItsThreadBeforeItIsBoundAndNoOther) {
+  const std::vector<std::string> sources = {"127.0.0.2"};
+  int guarded = -1;
+  int onAnotherThread = -1;
+  int afterCheck = -1;
+  {
+    SocketGuard sut(sources);
+    ASSERT_EQ(sut.Fault(), "");
+    guarded = CycloneSocket();
+    std::thread([&] { onAnotherThread = CycloneSocket(); }).join();
+    EXPECT_THAT(sut.Check(7), HasSubstr("(1 noted)"));  // no domain was created, but the one socket was seen
+    afterCheck = CycloneSocket();
+  }
+  Udp sut(AF_INET, guarded);
+  const Udp other(AF_INET, onAnotherThread);
+  const Udp later(AF_INET, afterCheck);
+  ASSERT_GE(sut.Fd(), 0);
+  ASSERT_GE(other.Fd(), 0);
+  ASSERT_GE(later.Fd(), 0);
+  EXPECT_EQ(sut.Port(), 0) << "not bound yet";
+  EXPECT_EQ(FilterLength(sut.Fd()), FilterLengthOf(sources));
+  EXPECT_EQ(FilterLength(other.Fd()), 0U);
+  EXPECT_EQ(FilterLength(later.Fd()), 0U);
+
+  // Bound later, as Cyclone binds it, it drops what the filter does not accept.
+  ASSERT_TRUE(sut.Bind("127.0.0.1"));
+  Udp sender(AF_INET);
+  ASSERT_TRUE(sender.Bind("127.0.0.1"));
+  ASSERT_TRUE(sender.SendTo("127.0.0.1", sut.Port()));
+  ASSERT_TRUE(test_support::WaitUntil([&] { return sut.Drops() > 0; }));
+  EXPECT_FALSE(sut.Readable());
+}
+
+TEST(SocketGuard, WhatMakesTheFilterUnusableIsKnownBeforeAnySocketIsOpened) {
+  // The kernel takes programs of at most 4096 instructions: 5 and 4 per address, so 1022 addresses (loopback and
+  // 1021 peers).
+  const std::vector<std::string> fits(1022, "10.0.0.1");
+  const std::vector<std::string> tooMany(1023, "10.0.0.1");
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"a host name", {"127.0.0.0/8", "localhost"}, "\"localhost\" is not an IPv4 address"},
+      {"one address too many", tooMany, "too many addresses for a socket filter (1023)"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const SocketGuard sut(each.sources);
+    EXPECT_THAT(sut.Fault(), HasSubstr(each.fault));
+  }
+  // As many as one program holds: refused only where the kernel allows a socket less filter memory than this one.
+  const SocketGuard largest(fits);
+  EXPECT_THAT(largest.Fault(), ::testing::AnyOf("", HasSubstr("cannot attach a socket filter")));
+}
+
+TEST(SocketGuard, RefusesCycloneEverySocketWhenTheFilterIsUnusable) {
+  const test_support::DdsDomain domain;
+  const auto firstPort = static_cast<std::uint16_t>(7400 + 250 * domain.Id());
+  const std::string xml = LoopbackConfiguration();
+  dds_entity_t created = 0;
+  std::string fault;
+  int opened = 0;
+  {
+    SocketGuard sut({"127.0.0.0/8", "localhost"});
+    ASSERT_THAT(sut.Fault(), HasSubstr("is not an IPv4 address"));
+    opened = CycloneSocket();
+    created = dds_create_domain(domain.Id(), xml.c_str());
+    fault = sut.Check(domain.Id());
+  }
+
+  EXPECT_EQ(opened, -1);
+  EXPECT_LT(created, 0) << "Cyclone created the domain without sockets";
+  EXPECT_THAT(fault, HasSubstr("\"localhost\" is not an IPv4 address"));
+  EXPECT_THAT(SocketsInPorts(firstPort), ::testing::IsEmpty()) << "a socket of the domain was left open";
+  if (created > 0) {
+    dds_delete(created);
+  }
 }
 
 }  // namespace

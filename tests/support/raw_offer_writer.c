@@ -1,9 +1,12 @@
 /* dpc_raw_offer_writer: a peer on Cyclone DDS's C API alone that sends offers
- * the "dds" binding must refuse, for the tests of what such offers cost. It
+ * the "dds" binding must refuse or bound, for the tests of what such offers
+ * cost. It
  * writes on "/ara/com/Offer" under the offer type's name, without type
  * information (raw_offers.idl), in argument order:
  *   --long COUNT BYTES  COUNT offers whose instance identifiers are BYTES
  *                       long (distinct: a number, then "x"s);
+ *   --services COUNT    COUNT offers of instance "1", each of a service of
+ *                       its own (SERVICE, "/" and a number);
  *   --nul C             an offer whose instance identifier is the character
  *                       C, a NUL byte and "x";
  *   --plain TEXT        an offer of the instance TEXT.
@@ -29,7 +32,9 @@
 #define OFFER_TYPE_NAME "ara::com::dds::Offer"
 
 static void Usage(void) {
-  fprintf(stderr, "usage: dpc_raw_offer_writer DOMAIN_ID SERVICE {--long COUNT BYTES | --nul C | --plain TEXT}...\n");
+  fprintf(stderr,
+          "usage: dpc_raw_offer_writer DOMAIN_ID SERVICE {--long COUNT BYTES | --services COUNT | --nul C | --plain "
+          "TEXT}...\n");
   exit(2);
 }
 
@@ -98,6 +103,8 @@ int main(int argc, char** argv) {
       if (bytes < 12) {
         Usage();
       }
+    } else if (strcmp(argv[i], "--services") == 0 && i + 1 < argc) {
+      added = strtoul(argv[i + 1], NULL, 10);
     } else if (!((strcmp(argv[i], "--nul") == 0 && i + 1 < argc && strlen(argv[i + 1]) == 1) ||
                  (strcmp(argv[i], "--plain") == 0 && i + 1 < argc))) {
       Usage();
@@ -117,6 +124,12 @@ int main(int argc, char** argv) {
         memcpy(offer->unbounded.instance, number, 10);
         Switch(unboundedWriter, &last);
         RawCheck(dds_write(unboundedWriter, &offer->unbounded), "write");
+      } else if (strcmp(argv[i], "--services") == 0) {
+        offer->unbounded.service = malloc(strlen(service) + 24);
+        sprintf(offer->unbounded.service, "%s/%zu", service, k);
+        offer->unbounded.instance = "1";
+        Switch(unboundedWriter, &last);
+        RawCheck(dds_write(unboundedWriter, &offer->unbounded), "write");
       } else if (strcmp(argv[i], "--nul") == 0) {
         offer->counted = 1;
         offer->counted_instance.length = 4;
@@ -132,7 +145,7 @@ int main(int argc, char** argv) {
       fflush(stdout);
     }
     count += added;
-    i += strcmp(argv[i], "--long") == 0 ? 2 : 1;
+    i += strcmp(argv[i], "--long") == 0 ? 2 : 1; /* --services, --nul and --plain take one value */
   }
   /* Each reader drops or keeps them as it receives them: acknowledged means handled. */
   RawCheck(dds_wait_for_acks(unboundedWriter, DDS_SECS(120)), "wait for acknowledgements");

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,9 @@ namespace internal {
 // - A report carries what changed (InstancesChange), one per service and
 //   watch for a whole batch of changes, so its cost follows the change, not
 //   the number of instances offered.
-// - At most `limit` instances that other processes offer are tracked per
-//   service: offers of further ones are ignored, which is reported (through
-//   the limiter of repeated reports, see com_log.h) once per service until the
-//   service has dropped to half the limit, so a peer churning at the limit
-//   costs a few log lines at most. An ignored instance is not seen even when
-//   others are withdrawn later; it is seen when it is offered anew. The
-//   instances this process offers (MarkOwn) are always tracked and do not
-//   count, so a flood of offers never hides them.
+// - What a binding hands over is tracked whole: a binding that hears other
+//   processes bounds what it keeps of their offers before it hands them over
+//   (the "dds" binding: offer_admission.h).
 // - Each identifier is kept once: the tables and the reports share its text.
 class OfferedInstances : public std::enable_shared_from_this<OfferedInstances> {
  public:
@@ -44,17 +38,6 @@ class OfferedInstances : public std::enable_shared_from_this<OfferedInstances> {
     InstanceIdentifier instance;
     bool offered;  // false: withdrawn
   };
-
-  // `what` names the binding in log records; a `limit` of 0 tracks every
-  // instance (for bindings that see this process only).
-  explicit OfferedInstances(std::string what, std::size_t limit = 0) : what_(std::move(what)), limit_(limit) {}
-
-  void SetLimit(std::size_t limit);
-
-  // Marks `instance` of `service` as offered by this process (or no longer):
-  // its offers are tracked whatever the limit and do not count against it.
-  // Mark before announcing the offer, unmark after withdrawing it.
-  void MarkOwn(const std::string& service, const InstanceIdentifier& instance, bool own);
 
   // Applies `changes` in order, then reports to the watches of each service
   // that changed.
@@ -74,23 +57,17 @@ class OfferedInstances : public std::enable_shared_from_this<OfferedInstances> {
   struct Service {
     std::map<std::uint64_t, InstanceIdentifier> order;  // by appearance
     std::map<InstanceIdentifier, std::uint64_t> index;  // where each one is in `order`
-    std::set<InstanceIdentifier> own;                   // offered by this process, tracked or not yet
-    bool overflowReported = false;
   };
   struct WatchEntry {
     std::string service;
     runtime::InstancesChanged onChange;
   };
 
-  // The tracked instances of `service` that count against the limit.
-  static std::size_t CountedLocked(const Service& service);
   void NotifyLocked(const std::string& service, const runtime::InstancesChange& change) const;
   // Forgets `service` when it costs nothing to forget: nobody offers or watches it.
   void ForgetIfUnusedLocked(std::map<std::string, Service>::iterator service);
 
-  const std::string what_;
   mutable std::mutex mutex_;
-  std::size_t limit_;
   std::map<std::string, Service> services_;
   std::map<std::uint64_t, WatchEntry> watches_;
   std::uint64_t lastWatchId_ = 0;

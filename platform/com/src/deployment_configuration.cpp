@@ -136,6 +136,9 @@ DeploymentConfiguration DeploymentConfiguration::Parse(const std::string& text, 
       Fail(source, "\"instanceSpecifiers\" must be an object mapping specifiers to lists of instance identifiers");
     }
     for (auto it = specifiers.begin(); it != specifiers.end(); ++it) {
+      // A specifier is a text of the file like the others: a program would never ask for an empty one, and one with
+      // a NUL could not be told from its part before the NUL in a C string.
+      Checked(source, [&] { return NonEmptyText(json(it.key()), "each instance specifier"); });
       const std::string where = "instance specifier " + Quoted(it.key());
       if (!it.value().is_array() || it.value().empty()) {
         Fail(source, where + " must map to a non-empty list of instance identifiers");

@@ -119,8 +119,7 @@ class InProcessBinding final : public internal::KeyedBinding<InProcessBinding, I
   std::mutex mutex_;  // the registry; held while reporting to offered_
   std::map<InstanceKey, InstanceState> instances_;
   internal::EventTypes eventTypes_;
-  const std::shared_ptr<internal::OfferedInstances> offered_ =
-      std::make_shared<internal::OfferedInstances>("in-process binding");
+  const std::shared_ptr<internal::OfferedInstances> offered_ = std::make_shared<internal::OfferedInstances>();
 };
 
 class InProcessSkeleton final : public internal::SkeletonParts {

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ara/core/printable.h"
 #include "binding_parts.h"
-#include "com_log.h"
 
 namespace ara {
 namespace com {
@@ -14,110 +12,60 @@ namespace internal {
 
 using runtime::InstancesChange;
 
-void OfferedInstances::SetLimit(std::size_t limit) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  limit_ = limit;
-}
-
-std::size_t OfferedInstances::CountedLocked(const Service& service) {
-  std::size_t ownTracked = 0;
-  for (const InstanceIdentifier& each : service.own) {
-    ownTracked += service.index.count(each);
-  }
-  return service.index.size() - ownTracked;
-}
-
-void OfferedInstances::MarkOwn(const std::string& service, const InstanceIdentifier& instance, bool own) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto entry = services_.find(service);
-  if (own) {
-    if (entry == services_.end()) {
-      entry = services_.emplace(service, Service()).first;
-    }
-    entry->second.own.insert(instance);
-  } else if (entry != services_.end()) {
-    entry->second.own.erase(instance);
-    ForgetIfUnusedLocked(entry);
-  }
-}
-
 void OfferedInstances::Update(const std::vector<Change>& changes) {
-  std::vector<std::string> overflows;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Instances appended during this batch have a sequence number past
-    // `first`; those that were there before and went are collected as removed.
-    const std::uint64_t first = lastSeq_ + 1;
-    std::map<std::string, InstancesChange> reports;
-    for (const Change& change : changes) {
-      auto entry = services_.find(change.service);
-      if (entry == services_.end()) {
-        if (!change.offered) {
-          continue;
-        }
-        entry = services_.emplace(change.service, Service()).first;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Instances appended during this batch have a sequence number past
+  // `first`; those that were there before and went are collected as removed.
+  const std::uint64_t first = lastSeq_ + 1;
+  std::map<std::string, InstancesChange> reports;
+  for (const Change& change : changes) {
+    auto entry = services_.find(change.service);
+    if (entry == services_.end()) {
+      if (!change.offered) {
+        continue;
       }
-      Service& service = entry->second;
-      auto known = service.index.find(change.instance);
-      if (change.offered) {
-        if (known != service.index.end()) {
-          continue;
-        }
-        if (limit_ != 0 && service.own.count(change.instance) == 0 && CountedLocked(service) >= limit_) {
-          if (!service.overflowReported) {
-            service.overflowReported = true;
-            overflows.push_back(what_ + ": service " + ara::core::Quoted(change.service) + " offers more than " +
-                                std::to_string(limit_) + " instances; further ones such as " +
-                                ara::core::Quoted(change.instance.ToString()) +
-                                " are ignored (reported once until fewer than half of that are offered)");
-          }
-          continue;
-        }
-        service.index.emplace(change.instance, ++lastSeq_);
-        service.order.emplace(lastSeq_, change.instance);
-        reports[change.service];
+      entry = services_.emplace(change.service, Service()).first;
+    }
+    Service& service = entry->second;
+    auto known = service.index.find(change.instance);
+    if (change.offered) {
+      if (known != service.index.end()) {
+        continue;
+      }
+      service.index.emplace(change.instance, ++lastSeq_);
+      service.order.emplace(lastSeq_, change.instance);
+      reports[change.service];
+    } else {
+      if (known == service.index.end()) {
+        continue;
+      }
+      if (known->second < first) {
+        reports[change.service].removed.push_back(known->first);
       } else {
-        if (known == service.index.end()) {
-          continue;
-        }
-        if (known->second < first) {
-          reports[change.service].removed.push_back(known->first);
-        } else {
-          reports[change.service];
-        }
-        service.order.erase(known->second);
-        service.index.erase(known);
-        if (CountedLocked(service) <= limit_ / 2) {
-          service.overflowReported = false;
-        }
+        reports[change.service];
       }
-    }
-    for (auto& report : reports) {
-      auto service = services_.find(report.first);
-      for (auto it = service->second.order.lower_bound(first); it != service->second.order.end(); ++it) {
-        report.second.added.push_back(it->second);
-      }
-      if (!report.second.added.empty() || !report.second.removed.empty()) {
-        NotifyLocked(report.first, report.second);
-      }
-    }
-    for (const auto& report : reports) {
-      ForgetIfUnusedLocked(services_.find(report.first));
+      service.order.erase(known->second);
+      service.index.erase(known);
     }
   }
-  // Outside the lock: the report goes through the limiter of every report
-  // that senders cause.
-  for (const std::string& overflow : overflows) {
-    LogRepeatedReport(ara::log::LogLevel::kWarn, ARA_COM_HERE, overflow);
+  for (auto& report : reports) {
+    auto service = services_.find(report.first);
+    for (auto it = service->second.order.lower_bound(first); it != service->second.order.end(); ++it) {
+      report.second.added.push_back(it->second);
+    }
+    if (!report.second.added.empty() || !report.second.removed.empty()) {
+      NotifyLocked(report.first, report.second);
+    }
+  }
+  for (const auto& report : reports) {
+    ForgetIfUnusedLocked(services_.find(report.first));
   }
 }
 
 // A service that is offered by no one any more and nobody watches costs
-// nothing: distinct services named by a peer do not pile up. One whose
-// overflow was reported is kept, so the report is not repeated at once.
+// nothing: distinct services named by a peer do not pile up.
 void OfferedInstances::ForgetIfUnusedLocked(std::map<std::string, Service>::iterator service) {
-  const Service& entry = service->second;
-  if (!entry.index.empty() || !entry.own.empty() || entry.overflowReported) {
+  if (!service->second.index.empty()) {
     return;
   }
   const bool watched = std::any_of(watches_.begin(), watches_.end(),

@@ -139,7 +139,9 @@ ara::core::Result<void> DdsBinding::Start(const BindingSettings& settings) {
   if (!created.HasValue()) {
     return created;
   }
-  ara::core::Result<void> offers = offers_->Start(participant_.Handle(), dds.domainId, dds.maxInstancesPerService);
+  ara::core::Result<void> offers =
+      offers_->Start(participant_.Handle(), dds.domainId,
+                     OfferAdmission::Limits{dds.maxInstancesPerService, dds.maxOfferedInstances});
   if (!offers.HasValue()) {
     Participant::Delete(participant_.Release());
     return offers;
@@ -244,8 +246,10 @@ ara::core::Result<void> DdsBinding::Subscribe(const InstanceKey& key, EntityId e
 
 void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const SampleReceiver& receiver) {
   std::shared_ptr<ReaderEntry> unused;
+  dds_entity_t participant = 0;  // which may go, taking the reader along, once mutex_ is released
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    participant = participant_.Handle();
     auto found = readers_.find(EventKey(key.first, key.second, event));
     if (found == readers_.end()) {
       return;
@@ -270,7 +274,7 @@ void DdsBinding::Unsubscribe(const InstanceKey& key, EntityId event, const Sampl
     // After releasing mutex_: deleting waits for a running listener, which
     // the binding's other callers need not wait for. The caller holds its
     // subscriptionMutex_, which no listener takes.
-    Released(ARA_COM_HERE, "cannot delete the reader of " + unused->what, dds_delete(unused->reader));
+    Released(ARA_COM_HERE, "cannot delete the reader of " + unused->what, dds_delete(unused->reader), participant);
   }
 }
 

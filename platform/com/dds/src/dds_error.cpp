@@ -38,10 +38,21 @@ ara::core::Result<void> Summarised(const ara::log::SourceLocation& where, ara::c
   return {};
 }
 
-void Released(const ara::log::SourceLocation& where, ara::core::StringView what, dds_return_t code) {
-  // A handle Cyclone no longer knows: the entity went with its parent.
-  if (code != DDS_RETCODE_BAD_PARAMETER && code != DDS_RETCODE_ALREADY_DELETED) {
+void Released(const ara::log::SourceLocation& where, ara::core::StringView what, dds_return_t code,
+              dds_entity_t owner) noexcept {
+  if (code >= 0 || code == DDS_RETCODE_ALREADY_DELETED) {
+    return;
+  }
+  // What Cyclone answers for a handle it no longer knows; then any call that pins the owner fails too when the owner
+  // is gone or being deleted.
+  const bool unknown = code == DDS_RETCODE_BAD_PARAMETER || code == DDS_RETCODE_PRECONDITION_NOT_MET;
+  if (unknown && owner != 0 && dds_get_parent(owner) < 0) {
+    return;
+  }
+  try {
     static_cast<void>(Summarised(where, what, code));
+  } catch (...) {
+    // Out of memory for the report: the failure goes unsaid rather than end the caller (a destructor, a callback).
   }
 }
 

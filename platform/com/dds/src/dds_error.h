@@ -42,9 +42,20 @@ ara::core::Result<void> Summarised(const ara::log::SourceLocation& where, ara::c
                                    dds_return_t code);
 
 // The result of deleting an entity or returning a loan, where nothing is left
-// to undo: an entity already gone (with its participant, which deletes
-// everything in it) is success; any other failure is logged as Summarised does.
-void Released(const ara::log::SourceLocation& where, ara::core::StringView what, dds_return_t code);
+// to undo: only an entity that is already gone is no failure; any other
+// failure (a wrong handle or loan among them) is logged as Summarised does.
+// Cyclone 0.10.2 says "already deleted" only for an entity deleted before
+// that others still referred to; for a handle that went with its participant,
+// or whose participant is being deleted, it answers "bad parameter", as for a
+// wrong handle, and once the process's last domain is gone it answers
+// "precondition not met" to every handle. So `owner` tells them apart: the
+// entity whose deletion takes this one along (its participant; a loan's
+// reader). When Cyclone no longer knows `owner` either (or is deleting it),
+// the entity went with it. 0: nothing the binding deletes first takes it
+// along (a participant, a domain). Never throws: destructors and callbacks
+// call it.
+void Released(const ara::log::SourceLocation& where, ara::core::StringView what, dds_return_t code,
+              dds_entity_t owner = 0) noexcept;
 
 }  // namespace dds
 }  // namespace com

@@ -73,7 +73,9 @@ DdsSettings ReadDdsSettings(const std::string& section) {
   if (!dds.is_object()) {
     throw SettingsFault("\"dds\" must be an object");
   }
-  internal::RejectUnknownKeys(dds, {"domainId", "interfaces", "peers", "maxSampleSize", "maxInstancesPerService"},
+  internal::RejectUnknownKeys(dds,
+                              {"domainId", "interfaces", "peers", "maxSampleSize", "maxInstancesPerService",
+                               "maxOfferedInstances"},
                               "\"dds\"");
   const auto integer = [&dds](const char* key, std::int64_t low, std::int64_t high) {
     return internal::IntegerIn(dds[key], low, high, std::string("\"dds\": \"") + key + "\"");
@@ -87,6 +89,9 @@ DdsSettings ReadDdsSettings(const std::string& section) {
   if (dds.contains("maxInstancesPerService")) {
     settings.maxInstancesPerService =
         static_cast<std::size_t>(integer("maxInstancesPerService", 1, kMaxMaxInstancesPerService));
+  }
+  if (dds.contains("maxOfferedInstances")) {
+    settings.maxOfferedInstances = static_cast<std::size_t>(integer("maxOfferedInstances", 1, kMaxMaxOfferedInstances));
   }
   // The list under `key`, each entry of which is `what` (for faults) and passes `check` (which returns the fault or
   // "").

@@ -26,6 +26,9 @@ constexpr std::int64_t kMaxMaxSampleSize = 256 * 1024 * 1024;
 // that the bound means something.
 constexpr std::int64_t kDefaultMaxInstancesPerService = 256;
 constexpr std::int64_t kMaxMaxInstancesPerService = 100000;
+// Instances of all services that other processes offer and this one keeps: a few megabytes at most by default.
+constexpr std::int64_t kDefaultMaxOfferedInstances = 4096;
+constexpr std::int64_t kMaxMaxOfferedInstances = 100000;
 
 // The "dds" object of the deployment configuration, checked.
 struct DdsSettings {
@@ -36,8 +39,9 @@ struct DdsSettings {
   std::vector<std::string> peers;
   // Received samples whose serialized form is larger are dropped before they are stored.
   std::uint32_t maxSampleSize = kDefaultMaxSampleSize;
-  // Instances of one service offered by other processes that are tracked; offers of further ones are ignored.
+  // Instances offered by other processes that are kept, of one service and of all; offers of further ones are ignored.
   std::size_t maxInstancesPerService = kDefaultMaxInstancesPerService;
+  std::size_t maxOfferedInstances = kDefaultMaxOfferedInstances;
 };
 
 // Reads the binding's object (JSON text as the configuration hands it over;

@@ -1,7 +1,10 @@
 #include "event_reader.h"
 
 #include <exception>
+#include <memory>
+#include <string>
 
+#include "callback_guard.h"
 #include "com_log.h"
 #include "dds_error.h"
 #include "qos.h"
@@ -14,43 +17,55 @@ namespace {
 
 using runtime::Sample;
 
+// Converts one sample and hands the record to the receivers; a sample that does not convert is dropped and reported.
+void HandOver(const ReaderEntry& entry, const void* sample) {
+  std::shared_ptr<const void> record;
+  try {
+    record = entry.wire->fromWire(sample);
+  } catch (const std::exception& error) {
+    entry.ReportDropped(std::string("cannot convert: ") + error.what());
+  } catch (...) {
+    entry.ReportDropped("cannot convert");
+  }
+  if (record != nullptr) {
+    entry.receivers.Deliver(Sample{record, entry.type});
+  }
+}
+
+// Cyclone calls the listeners below holding locks of its own: each runs through GuardCallback, and one sample that
+// fails (memory is out) drops only itself.
 void OnEventData(dds_entity_t reader, void* arg) {
   auto* entry = static_cast<ReaderEntry*>(arg);
-  const dds_return_t taken =
-      TakeAll(reader, [entry](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-          if (!infos[i].valid_data) {
-            continue;
+  GuardCallback(ARA_COM_HERE, entry->what, [reader, entry] {
+    const dds_return_t taken =
+        TakeAll(reader, [entry](void* const* samples, const dds_sample_info_t* infos, std::size_t count) {
+          for (std::size_t i = 0; i < count; ++i) {
+            if (infos[i].valid_data) {
+              GuardCallback(ARA_COM_HERE, entry->what, [entry, sample = samples[i]] { HandOver(*entry, sample); });
+            }
           }
-          std::shared_ptr<const void> record;
-          try {
-            record = entry->wire->fromWire(samples[i]);
-          } catch (const std::exception& error) {
-            entry->ReportDropped(std::string("cannot convert: ") + error.what());
-          } catch (...) {
-            entry->ReportDropped("cannot convert");
-          }
-          if (record != nullptr) {
-            entry->receivers.Deliver(Sample{record, entry->type});
-          }
-        }
-      });
-  if (taken < 0) {
-    static_cast<void>(Summarised(ARA_COM_HERE, "cannot take the samples of " + entry->what, taken));
-  }
+        });
+    if (taken < 0) {
+      static_cast<void>(Summarised(ARA_COM_HERE, "cannot take the samples of " + entry->what, taken));
+    }
+  });
 }
 
 // Cyclone checks received data against the type before it stores a sample;
 // what it rejects shows here (data of a writer whose type only has our type's
 // name, a malformed payload).
 void OnSampleRejected(dds_entity_t /*reader*/, const dds_sample_rejected_status_t status, void* arg) {
-  static_cast<ReaderEntry*>(arg)->ReportDropped("rejected by the DDS reader (" + std::to_string(status.total_count) +
-                                                " so far)");
+  const auto* entry = static_cast<const ReaderEntry*>(arg);
+  GuardCallback(ARA_COM_HERE, entry->what, [entry, &status] {
+    entry->ReportDropped("rejected by the DDS reader (" + std::to_string(status.total_count) + " so far)");
+  });
 }
 
 void OnSampleLost(dds_entity_t /*reader*/, const dds_sample_lost_status_t status, void* arg) {
-  static_cast<ReaderEntry*>(arg)->ReportDropped("lost or not decodable (" + std::to_string(status.total_count) +
-                                                " so far)");
+  const auto* entry = static_cast<const ReaderEntry*>(arg);
+  GuardCallback(ARA_COM_HERE, entry->what, [entry, &status] {
+    entry->ReportDropped("lost or not decodable (" + std::to_string(status.total_count) + " so far)");
+  });
 }
 
 }  // namespace

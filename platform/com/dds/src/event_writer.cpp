@@ -19,12 +19,22 @@ ara::core::Result<dds_entity_t> CreateEventWriter(dds_entity_t publisher, dds_en
 
 EventWriter::EventWriter(dds_entity_t writer, const WireType& wire, const runtime::PayloadType& type, std::string what)
     : writer_(writer),
+      participant_(dds_get_participant(writer)),
       what_(std::move(what)),
       wire_(wire),
       type_(type),
       buffer_((wire.descriptor->m_size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {}
 
-EventWriter::~EventWriter() { Released(ARA_COM_HERE, "cannot delete the writer of " + what_, dds_delete(writer_)); }
+EventWriter::~EventWriter() {
+  const dds_return_t deleted = dds_delete(writer_);
+  if (deleted < 0) {
+    try {
+      Released(ARA_COM_HERE, "cannot delete the writer of " + what_, deleted, participant_);
+    } catch (const std::bad_alloc&) {
+      // No memory for the text: the failure goes unsaid rather than end the process in a destructor.
+    }
+  }
+}
 
 ara::core::Result<void> EventWriter::Write(const void* record) {
   void* wire = buffer_.data();

@@ -40,6 +40,7 @@ class EventWriter {
 
  private:
   dds_entity_t writer_;
+  dds_entity_t participant_;  // the writer's, gone first when the binding stops
   std::string what_;
   const WireType& wire_;
   const runtime::PayloadType& type_;

@@ -20,6 +20,36 @@ bool OperatorConfiguresCyclone() {
   return uri != nullptr && std::string(uri).find_first_not_of(" \t\n\r\f\v") != std::string::npos;
 }
 
+namespace {
+
+// The domain with the platform's configuration, each of its sockets restricted to what AcceptedSources(settings)
+// allows from the moment Cyclone opens it; refused, with nothing sent, when a socket cannot be restricted: before
+// Cyclone creates anything when that is known beforehand. Logs a failure.
+ara::core::Result<dds_entity_t> CreateDomain(const DdsSettings& settings, const std::string& where) {
+  const auto refused = [&where](const std::string& fault) {
+    internal::ComLogger().LogError(ARA_COM_HERE)
+        << "dds: cannot restrict what the sockets of " << where << " accept: " << fault;
+    return Failure();
+  };
+  SocketGuard guard(AcceptedSources(settings));  // from here, the sockets Cyclone opens on this thread get the filter
+  if (!guard.Fault().empty()) {
+    return refused(guard.Fault());
+  }
+  const dds_entity_t created = dds_create_domain(settings.domainId, MakeCycloneXml(settings).c_str());
+  const std::string fault = guard.Check(settings.domainId);
+  if (created <= 0 && !guard.Fault().empty()) {
+    return refused(guard.Fault());  // Cyclone was refused a socket the filter could not be attached to
+  }
+  const auto domain = Created(ARA_COM_HERE, "cannot create " + where, created);
+  if (domain.HasValue() && !fault.empty()) {
+    Participant::Delete(Participant::Entities{0, domain.Value()});
+    return refused(fault);
+  }
+  return domain;
+}
+
+}  // namespace
+
 ara::core::Result<void> Participant::Create(const DdsSettings& settings) {
   const dds_domainid_t domainId = settings.domainId;
   const bool ownConfiguration = !OperatorConfiguresCyclone();
@@ -29,12 +59,10 @@ ara::core::Result<void> Participant::Create(const DdsSettings& settings) {
            "set-up, its filter on what the sockets accept, its sample size limit and its participant index limit "
            "are off";
   }
-  SocketGuard guard;  // notes the sockets Cyclone opens for the domain on this thread
   const std::string where = "domain " + std::to_string(domainId);
   ara::core::Result<dds_entity_t> domain = dds_entity_t{0};
   if (ownConfiguration) {
-    domain =
-        Created(ARA_COM_HERE, "cannot create " + where, dds_create_domain(domainId, MakeCycloneXml(settings).c_str()));
+    domain = CreateDomain(settings, where);
     if (!domain.HasValue()) {
       return domain.Error();
     }
@@ -44,14 +72,6 @@ ara::core::Result<void> Participant::Create(const DdsSettings& settings) {
   if (!participant.HasValue()) {
     Delete(Entities{0, domain.Value()});
     return participant.Error();
-  }
-  // Only loopback and the peers reach Cyclone; an operator's CYCLONEDDS_URI rules alone.
-  if (const std::string fault = ownConfiguration ? guard.Restrict(domainId, AcceptedSources(settings)) : "";
-      !fault.empty()) {
-    Delete(Entities{participant.Value(), domain.Value()});
-    internal::ComLogger().LogError(ARA_COM_HERE)
-        << "dds: cannot restrict what the sockets of " << where << " accept: " << fault;
-    return Failure();
   }
   domain_ = domain.Value();
   participant_ = participant.Value();

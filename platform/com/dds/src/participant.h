@@ -32,9 +32,10 @@ class Participant {
     dds_entity_t domain = 0;  // 0: Cyclone's own configuration (CYCLONEDDS_URI)
   };
 
-  // Creates the domain with MakeCycloneXml(settings) and restricts what its
-  // sockets accept to AcceptedSources(settings), unless OperatorConfiguresCyclone();
-  // then creates the participant. Logs a failure.
+  // Creates the domain with MakeCycloneXml(settings), each of its sockets
+  // accepting only AcceptedSources(settings) from the moment Cyclone opens it,
+  // unless OperatorConfiguresCyclone(); then creates the participant. Logs a
+  // failure.
   ara::core::Result<void> Create(const DdsSettings& settings);
   // Forgets every entity; the caller deletes what it returns.
   Entities Release();

@@ -29,7 +29,8 @@ dds_return_t TakeAll(dds_entity_t reader, OnBatch&& onBatch) {
     void** samples;
     dds_return_t count;
     ~Loan() {
-      Released(ARA_COM_HERE, "cannot return the loan of a reader's samples", dds_return_loan(reader, samples, count));
+      Released(ARA_COM_HERE, "cannot return the loan of a reader's samples", dds_return_loan(reader, samples, count),
+               reader);
     }
   };
   for (;;) {
