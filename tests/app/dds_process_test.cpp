@@ -238,8 +238,10 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
 }
 
 TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
-  // The peer may send samples of 2 MB; dpc_sm keeps the default limit of 1 MiB.
-  constexpr long kOversizeBytes = 2000000;
+  // The peer may send samples of 1.2 MB; dpc_sm keeps the default limit of 1 MiB. Just over it: under a sanitizer
+  // one costs the peer seconds, as Cyclone grows its serialisation 4 KiB at a time and the sanitizer's allocator
+  // copies the whole of it each time.
+  constexpr long kOversizeBytes = 1200000;
   const auto peerDeployment = Dir() / "peer_deployment.json";
   WriteDeployment(peerDeployment,
                   "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + ", \"maxSampleSize\": 268435456}}");
@@ -279,7 +281,7 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
   EXPECT_GT(before, 0);
   EXPECT_GT(after, 0);
   // Dropped on receipt, they cost next to nothing: the process grows by less than one of them. Measured: some
-  // 40 kB, against some 13 MB when dpc_sm accepts and stores them. Checked in the normal build only: under a
+  // 40 kB, against some 10 MB when dpc_sm accepts and stores them. Checked in the normal build only: under a
   // sanitizer the resident size grows with every allocation made meanwhile, kept or freed (AddressSanitizer holds
   // freed blocks in a quarantine of up to 256 MB, ThreadSanitizer's memory grows by tens of megabytes for seconds
   // after the start), so there it says how long the test took, not what dpc_sm keeps.
