@@ -55,7 +55,11 @@ TEST_P(DdsOfferFloodTest, DpcSmKeepsItsBoundsAndHearsAProviderThatCameDuringTheF
                                    "/tavrin/ap/Service/instance/DPCService"};
   argv.insert(argv.end(), flood.offers.begin(), flood.offers.end());
   auto& writer = Start("flood", RawCycloneOptions(argv));
-  ASSERT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(120))) << writer.Errors();
+  // The writer prints "written" after each offer and "offered" once dpc_sm has acknowledged them all.
+  ASSERT_TRUE(test_support::WaitWhileProgressing([&] { return dds_test::CountOf(writer.Output(), "offered") > 0; },
+                                                 [&] { return dds_test::CountOf(writer.Output(), "written"); },
+                                                 dds_test::kStepDeadline))
+      << writer.Errors();
   const long after = dds_test::ResidentKiB(sm.Pid());
 
   // A provider of instance "1" comes during the flood: dpc_sm refuses its

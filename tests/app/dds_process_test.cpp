@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "test_support/child_process.h"
 #include "test_support/dds_domain.h"
 #include "test_support/files.h"
+#include "test_support/report_windows.h"
 #include "test_support/wait_until.h"
 #include "wrapper_test_support.h"
 
@@ -32,6 +33,7 @@ using dds_test::CsvLineWith;
 using dds_test::DecisionFor;
 using dds_test::ResidentKiB;
 using dds_test::SampleLines;
+using test_support::ChildOptions;
 
 // The first value of each printed sample: sm_lfcmfrtavlbhvr, the test
 // publisher's counter.
@@ -101,6 +103,34 @@ TEST_F(DdsProcessTest, PeerPrintsItsOptionsOnHelpAndRefusesWhatItDoesNotKnow) {
       {"help", {"--help"}, 0, "usage: dpc_test_peer [--listen-only] [--target-id N] [--oversize BYTES]\n"},
       {"unknown", {"--bogus"}, 2, "dpc_test_peer: unknown argument --bogus\n"},
       {"missing_value", {"--listen-only", "--target-id"}, 2, "dpc_test_peer: --target-id needs a value\n"},
+      {"target_id_not_a_number",
+       {"--target-id", "abc"},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"abc\"\n"},
+      {"target_id_negative",
+       {"--target-id", "-1"},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"-1\"\n"},
+      {"target_id_out_of_range",
+       {"--target-id", "4294967296"},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"4294967296\"\n"},
+      {"target_id_empty",
+       {"--target-id", ""},
+       2,
+       "dpc_test_peer: --target-id needs a number from 0 to 4294967295, not \"\"\n"},
+      {"oversize_not_a_number",
+       {"--oversize", "2MB"},
+       2,
+       "dpc_test_peer: --oversize needs a number from 1 to 268435456, not \"2MB\"\n"},
+      {"oversize_zero",
+       {"--oversize", "0"},
+       2,
+       "dpc_test_peer: --oversize needs a number from 1 to 268435456, not \"0\"\n"},
+      {"oversize_out_of_range",
+       {"--oversize", "268435457"},
+       2,
+       "dpc_test_peer: --oversize needs a number from 1 to 268435456, not \"268435457\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +148,43 @@ TEST_F(DdsProcessTest, PeerPrintsItsOptionsOnHelpAndRefusesWhatItDoesNotKnow) {
     for (const char* option : {"--listen-only", "--target-id N", "--oversize BYTES", "--help"}) {
       EXPECT_NE(told.find(option), std::string::npos) << option;
     }
+  }
+}
+
+// A program that a script starts in the background inherits SIGINT ignored;
+// the two test peers stop on it all the same, withdrawing their offer.
+TEST_F(DdsProcessTest, PeersStopOnSigintAlsoWhenStartedWithItIgnored) {
+  struct Case {
+    const char* name;
+    ChildOptions options;
+  };
+  const Case cases[] = {
+      {"dpc_test_peer", WithDeployment({DPC_TEST_PEER_PATH})},
+      {"dpc_raw_client", RawCycloneOptions({DPC_RAW_CLIENT_PATH, std::to_string(Domain()), "1", "2"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildOptions options = c.options;
+    const std::filesystem::path program = std::filesystem::canonical(options.argv[0]);
+    // As a non-interactive shell starts a program in the background.
+    options.argv.insert(options.argv.begin(), {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
+    auto& peer = Start(c.name, options);
+    // Ready for it once the program runs (not the shell, nor the child before it) and SIGINT is caught by a handler
+    // (dpc_raw_client) or blocked for the loop that waits for it (dpc_test_peer).
+    const std::filesystem::path running = "/proc/" + std::to_string(peer.Pid()) + "/exe";
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+      std::error_code error;
+      return std::filesystem::read_symlink(running, error) == program &&
+             test_support::InSignalMask(test_support::SignalMask(peer.Pid(), "SigCgt") |
+                                            test_support::SignalMask(peer.Pid(), "SigBlk"),
+                                        SIGINT);
+    })) << peer.Errors();
+
+    ASSERT_EQ(::kill(peer.Pid(), SIGINT), 0);
+    const std::optional<int> status = peer.Wait();
+
+    ASSERT_TRUE(status.has_value()) << "SIGINT did not stop it";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status << peer.Errors();
   }
 }
 
@@ -171,29 +238,32 @@ TEST_F(DdsProcessTest, ClientOnCycloneCApiAloneAndDpcSmExchangeMessages) {
 }
 
 TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
-  // The peer may send samples of 2 MB; dpc_sm keeps the default limit of 1 MiB.
-  constexpr long kOversizeBytes = 2000000;
+  // The peer may send samples of 1.2 MB; dpc_sm keeps the default limit of 1 MiB. Just over it: under a sanitizer
+  // one costs the peer seconds, as Cyclone grows its serialisation 4 KiB at a time and the sanitizer's allocator
+  // copies the whole of it each time.
+  constexpr long kOversizeBytes = 1200000;
   const auto peerDeployment = Dir() / "peer_deployment.json";
   WriteDeployment(peerDeployment,
                   "{\"dds\": {\"domainId\": " + std::to_string(Domain()) + ", \"maxSampleSize\": 268435456}}");
   auto& sm = StartInDirectory("dpc_sm", {DPC_SM_PATH});
   // No drop comes before the peer starts: the log limiter's windows are counted from here.
-  const auto peerStarted = std::chrono::steady_clock::now();
+  const test_support::ReportWindows windows;
   auto& peer =
       Start("peer",
             WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "5151", "--oversize", std::to_string(kOversizeBytes)},
                            peerDeployment));
-  // The peer sends nothing else while it sends an over-size sample, which takes seconds under a sanitizer.
-  ASSERT_TRUE(test_support::WaitUntil(
-      [&] { return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty(); },
-      std::chrono::seconds(60)))
+  // The peer sends nothing else while it sends an over-size sample, which takes seconds under a sanitizer: it is
+  // waited for while the peer sends them.
+  const auto oversizeSent = [&] { return CountOf(peer.Output(), "sent an over-size decision"); };
+  ASSERT_TRUE(test_support::WaitWhileProgressing(
+      [&] { return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "5151").empty(); }, oversizeSent,
+      dds_test::kStepDeadline))
       << "dpc_sm never received the peer's decision message" << peer.Errors();
   const long before = ResidentKiB(sm.Pid());
 
-  // Four over-size samples, interleaved with forty good ones. Sending 2 MB takes the peer seconds under a
-  // sanitizer: a generous deadline.
-  ASSERT_TRUE(test_support::WaitUntil([&] { return CountOf(peer.Output(), "sent an over-size decision") >= 4; },
-                                      std::chrono::seconds(90)))
+  // Four over-size samples, interleaved with forty good ones.
+  ASSERT_TRUE(
+      test_support::WaitWhileProgressing([&] { return oversizeSent() >= 4; }, oversizeSent, dds_test::kStepDeadline))
       << peer.Output() << peer.Errors();
   const long after = ResidentKiB(sm.Pid());
   const double sentAll = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -211,19 +281,17 @@ TEST_F(DdsProcessTest, DpcSmDropsOverSizeSamplesAndKeepsReceivingTheGoodOnes) {
   EXPECT_GT(before, 0);
   EXPECT_GT(after, 0);
   // Dropped on receipt, they cost next to nothing: the process grows by less than one of them. Measured: some
-  // 40 kB, against some 13 MB when dpc_sm accepts and stores them. Checked in the normal build only: under a
+  // 40 kB, against some 10 MB when dpc_sm accepts and stores them. Checked in the normal build only: under a
   // sanitizer the resident size grows with every allocation made meanwhile, kept or freed (AddressSanitizer holds
   // freed blocks in a quarantine of up to 256 MB, ThreadSanitizer's memory grows by tens of megabytes for seconds
   // after the start), so there it says how long the test took, not what dpc_sm keeps.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT((after - before) * 1024, kOversizeBytes) << "VmRSS " << before << " kB before, " << after << " kB after";
 #endif
-  // Cyclone reports each drop; the log limiter lets one line of a kind pass per 10 s window, so the drops of the
-  // time since the peer started make at most one line and one more per 10 s passed (without it, one line each).
+  // Cyclone reports each drop; the log limiter summarises them (without it, one line each).
   const std::string log = sm.Output() + sm.Errors();
-  const auto windowsPassed = (std::chrono::steady_clock::now() - peerStarted) / std::chrono::seconds(10);
   EXPECT_GE(CountOf(log, "oversize"), 1U) << log;
-  EXPECT_LE(CountOf(log, "oversize"), 1U + static_cast<std::size_t>(windowsPassed)) << log;
+  EXPECT_LE(CountOf(log, "oversize"), windows.MostLinesOfAKind()) << log;
 }
 
 TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPeer) {
@@ -235,11 +303,18 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
 
   // 256 offers of DPCService whose instance identifiers are 1,000,000 bytes
   // each, every sample under dpc_sm's limit of 1 MiB. The writer prints
-  // "offered" once dpc_sm has acknowledged them all.
-  auto& writer =
-      Start("flood", RawCycloneOptions({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()),
-                                        "/tavrin/ap/Service/instance/DPCService", "--long", "256", "1000000"}));
-  ASSERT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(120))) << writer.Errors();
+  // "written" after each (it goes at the pace at which dpc_sm takes them, tens
+  // of seconds in all under a sanitizer on a loaded machine) and "offered"
+  // once dpc_sm has acknowledged them all.
+  const ChildOptions flood = RawCycloneOptions({DPC_RAW_OFFER_WRITER_PATH, std::to_string(Domain()),
+                                                "/tavrin/ap/Service/instance/DPCService", "--long", "256", "1000000"});
+  // No drop comes before the flood: the log limiter's windows are counted from here.
+  const test_support::ReportWindows windows;
+  auto& writer = Start("flood", flood);
+  ASSERT_TRUE(test_support::WaitWhileProgressing([&] { return CountOf(writer.Output(), "offered") > 0; },
+                                                 [&] { return CountOf(writer.Output(), "written"); },
+                                                 dds_test::kStepDeadline))
+      << writer.Errors();
   const long after = ResidentKiB(sm.Pid());
 
   // A provider that comes now is found and heard.
@@ -258,11 +333,14 @@ TEST_F(DdsProcessTest, DpcSmDropsAFloodOfLongOfferIdentifiersAndStillFindsANewPe
   EXPECT_LT(after - before, 32L * 1024) << "VmRSS " << before << " kB before, " << after << " kB after";
 #endif
   // Cyclone reports the drops; the log summarises them: the first whole, then
-  // one count a 10 s window (the flood takes seconds under a sanitizer).
+  // a count line per 10 s window (the flood takes seconds, tens of them under
+  // a sanitizer on a loaded machine). Besides them the log grows by a few
+  // lines, the found provider's among them.
   const std::string log = sm.Output() + sm.Errors();
-  EXPECT_GE(CountOf(log, "samples of /ara/com/Offer/"), 1U) << log;
-  EXPECT_LE(CountOf(log, "samples of /ara/com/Offer/"), 3U) << log;
-  EXPECT_LE(CountOf(log, "\n") - linesBefore, 40U) << log;
+  const std::size_t dropLines = CountOf(log, "samples of /ara/com/Offer/");
+  EXPECT_GE(dropLines, 1U) << log;
+  EXPECT_LE(dropLines, windows.MostLinesOfAKind()) << log;
+  EXPECT_LE(CountOf(log, "\n") - linesBefore - dropLines, 39U) << log;
 }
 
 TEST_F(DdsProcessTest, ABoundOfOneInstancePerServiceStillLetsDpcSmAndItsPeerHearEachOther) {

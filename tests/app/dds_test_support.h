@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,12 @@
 #include "test_support/files.h"
 
 namespace dds_test {
+
+// The longest one step of work of megabytes or thousands of samples may take
+// (one over-size sample sent, one long offer received): seconds under a
+// sanitizer, more on a loaded machine. Such work is waited for while it goes
+// on (test_support::WaitWhileProgressing).
+constexpr std::chrono::seconds kStepDeadline{120};
 
 // Resident memory of process `pid` (VmRSS), in KiB; 0 when it cannot be read.
 inline long ResidentKiB(pid_t pid) {
@@ -214,15 +221,12 @@ class DdsChildProcessTest : public test_support::ChildProcessTest {
     return options;
   }
 
-  // `argv`, a program on Cyclone's C API alone, with the loopback
-  // configuration. libddsc is not built with ThreadSanitizer; the platform's
-  // programs suppress the races it reports inside it, and so does this one.
-  test_support::ChildOptions RawCycloneOptions(std::vector<std::string> argv) const {
-    const auto suppressions = Dir() / "tsan_suppressions.txt";
-    std::ofstream(suppressions) << "race:libddsc.so\n";
+  // `argv`, a program on Cyclone DDS's C API alone (built without the
+  // sanitizers), with the loopback configuration
+  // (LoopbackCycloneConfiguration).
+  static test_support::ChildOptions RawCycloneOptions(std::vector<std::string> argv) {
     test_support::ChildOptions options(std::move(argv));
-    options.environment = {"CYCLONEDDS_URI=" + LoopbackCycloneConfiguration(),
-                           "TSAN_OPTIONS=suppressions=" + suppressions.string()};
+    options.environment = {"CYCLONEDDS_URI=" + LoopbackCycloneConfiguration()};
     return options;
   }
 

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -159,12 +158,12 @@ TEST_F(ProcessTest, LogsStartUpInOrderAndWritesCompleteCsvLinesUntilTerminated) 
         return ConsoleTexts(ReadFile(dir + "/console.txt")).size() >= expected.size() &&
                std::count(csv.begin(), csv.end(), '\n') >= 20;
       },
-      std::chrono::milliseconds(20000));
+      test_support::kDefaultDeadline);
   const std::time_t seenAt = std::time(nullptr);  // the file exists: its name was chosen before now
   // The DLT library's FIFO for the process, which its exit handler alone would remove.
   const std::filesystem::path fifo = std::filesystem::path(dir) / "dltpipes" / ("dlt" + std::to_string(sut.Pid()));
   const bool fifoWhileRunning = std::filesystem::is_fifo(fifo);
-  const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
+  const int status = sut.Stop(SIGTERM);
 
   ASSERT_TRUE(running) << ReadFile(dir + "/console.txt") << ReadFile(dir + "/stderr.txt");
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -216,7 +215,7 @@ bool RunsUntilEachCsvHolds(const std::string& dir, std::size_t files, int lines,
                  return CountLines(ReadFile(dir + "/" + name)) >= lines;
                });
       },
-      std::chrono::milliseconds(20000));
+      test_support::kDefaultDeadline);
 }
 
 // The data log's dated name for the second `when`, as README "Data log" gives it: local time, no leading zeros.
@@ -246,7 +245,7 @@ TEST_F(ProcessTest, StartedWithAStandardDescriptorClosedTheCsvHoldsOnlyItsOwnLin
     test_support::ChildProcess& sut = StartProgram(c.name, dir, c.closed);
     // Past start-up, whose log lines would have landed in the file.
     const bool running = RunsUntilEachCsvHolds(dir, 1U, 30);
-    const int status = sut.Stop(SIGTERM, std::chrono::milliseconds(10000));
+    const int status = sut.Stop(SIGTERM);
 
     ASSERT_TRUE(running);
     ASSERT_TRUE(WIFSIGNALED(status));
@@ -276,8 +275,8 @@ TEST_F(ProcessTest, TwoStartsWhoseDatedNameIsTakenWriteTheNextFreeNamesWholeAndL
   test_support::ChildProcess& first = StartProgram("first", dir);
   test_support::ChildProcess& second = StartProgram("second", dir);
   const bool running = RunsUntilEachCsvHolds(dir, 2U, 30, taken);
-  const int firstStatus = first.Stop(SIGTERM, std::chrono::milliseconds(10000));
-  const int secondStatus = second.Stop(SIGTERM, std::chrono::milliseconds(10000));
+  const int firstStatus = first.Stop(SIGTERM);
+  const int secondStatus = second.Stop(SIGTERM);
 
   ASSERT_TRUE(running) << ::testing::PrintToString(CsvFilesIn(dir, taken));
   EXPECT_TRUE(WIFSIGNALED(firstStatus) && WIFSIGNALED(secondStatus));

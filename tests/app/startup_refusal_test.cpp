@@ -92,7 +92,7 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
       {"long_interface",
        longInterface.c_str(),
        nullptr,
-       {"interface \"iiiiiiiiii", "is not an interface name"},
+       {"interface \"iiiiiiiiii", "is not an interface name (at most 15 characters"},
        nullptr},
       {"key_with_nul", "{\"k\\u0000x\": 1}", nullptr, {"unknown key \"k\\x00x\" in the top level"}, nullptr},
       {"specifier_with_nul",
@@ -130,7 +130,7 @@ TEST_F(StartupRefusalTest, EachRefusedSettingEndsTheStartWithStatusOneAndAMessag
       }
 
       test_support::ChildProcess& sut = Start(name, options);
-      const std::optional<int> status = sut.Wait(std::chrono::milliseconds(20000));
+      const std::optional<int> status = sut.Wait();
 
       ASSERT_TRUE(status.has_value()) << "still running";
       ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);

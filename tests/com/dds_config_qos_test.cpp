@@ -86,7 +86,8 @@ TEST(DdsSettings, RefusesEachBrokenSettingWithAShortFaultNamingIt) {
       {R"({"interfaces": ["eth0"]})", "\"dds\": \"interfaces\" needs \"peers\""},
       {R"({"interfaces": ["lo\"/>"], "peers": ["127.0.0.1"]})", "interface \"lo\"/>\" is not an interface name"},
       {R"({"interfaces": ["eth 0"], "peers": ["127.0.0.1"]})", "interface \"eth 0\" is not an interface name"},
-      {R"({"interfaces": ["abcdefghijklmnop"], "peers": ["127.0.0.1"]})", "is not an interface name"},  // 16 bytes
+      {R"({"interfaces": ["abcdefghijklmnop"], "peers": ["127.0.0.1"]})",  // 16 bytes
+       "interface \"abcdefghijklmnop\" is not an interface name (at most 15 characters"},
       {R"({"interfaces": [")" + longInterface + R"("], "peers": ["127.0.0.1"]})",
        "\"dds\": interface \"" + longInterface.substr(0, 40) + "...\" is not an interface name"},
       {R"({"interfaces": ["::1"], "peers": ["127.0.0.1"]})", "interface \"::1\" is an IPv6 address; the dds binding"},

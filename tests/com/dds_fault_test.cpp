@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "dds_test_domain.h"
 #include "dds_test_types.h"
 #include "test_support/child_process.h"
+#include "test_support/report_windows.h"
 
 namespace {
 
@@ -66,6 +66,37 @@ TEST(DdsFaults, SubscribeRefusesARecordWithoutWireType) {
   EXPECT_FALSE(sut.IsSubscribed());
 }
 
+// The records of `capture` that hold `text`.
+std::vector<std::string> RecordsWith(ara::log::testing::ScopedLogCapture& capture, const std::string& text) {
+  std::vector<std::string> found;
+  for (const auto& record : capture.Sink().Records()) {
+    if (record.text.find(text) != std::string::npos) {
+      found.push_back(record.text);
+    }
+  }
+  return found;
+}
+
+// Expects `lines` to be one kind of report as the log limiter summarises it: the first, matching `first`, whole; then
+// at most one count line of it per 10 s window passed since `windows` began.
+void ExpectSummarised(const std::vector<std::string>& lines, const ::testing::Matcher<const std::string&>& first,
+                      const test_support::ReportWindows& windows) {
+  const std::size_t most = windows.MostLinesOfAKind();
+  ASSERT_THAT(lines, ::testing::Not(::testing::IsEmpty()));
+  EXPECT_THAT(lines[0], first);
+  EXPECT_LE(lines.size(), most) << ::testing::PrintToString(lines);
+  // A kind whose window passed without another report is reported whole again when it comes back.
+  const auto counted = ::testing::AllOf(::testing::StartsWith(lines[0]), ::testing::HasSubstr(" more like this "));
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_THAT(lines[i], ::testing::AnyOf(counted, first));
+  }
+}
+
+// The refused writes: more than one shows that those after the first are counted, not logged. Each costs Cyclone's
+// serialisation of a sample over 1 MiB, whose buffer grows 4 KiB at a time; the sanitizers' realloc copies the whole
+// buffer each time, which makes one write take most of a second there, and seconds on a loaded machine.
+constexpr int kRefusedWrites = 3;
+
 TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCounted) {
   const auto service = comtest::UniqueService();
   ara::log::testing::ScopedLogCapture capture;
@@ -74,8 +105,10 @@ TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCo
   comtest::WithList large;
   large.items.resize(140000);
 
+  // No refusal comes before the first write: the log limiter's windows are counted from here.
+  const test_support::ReportWindows windows;
   std::vector<ara::core::Result<void>> results;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < kRefusedWrites; ++i) {
     auto sample = sut.list.Allocate();
     *sample = large;
     results.push_back(sut.list.Send(std::move(sample)));
@@ -88,18 +121,12 @@ TEST(DdsFaults, AWriteCycloneRefusesFailsWithCyclonesReasonReportedOnceAndThenCo
     EXPECT_EQ(result.Error(), ara::com::ComErrc::kNetworkBindingFailure);
   }
   EXPECT_TRUE(afterwards.HasValue()) << "a sample that fits is written again";
-  std::vector<std::string> reports;
-  for (const auto& record : capture.Sink().Records()) {
-    if (record.text.find("cannot write a sample of") != std::string::npos) {
-      reports.push_back(record.text);
-    }
-  }
-  EXPECT_THAT(reports,
-              ::testing::ElementsAre(
-                  ::testing::AllOf(::testing::HasSubstr(std::string(service.toString()) + "/" +
-                                                        std::to_string(comtest::kListEventId) + " in partition \"1\""),
-                                   ::testing::EndsWith(std::string(": ") + dds_strretcode(DDS_RETCODE_ERROR)))))
-      << "the first whole, with Cyclone's reason; the 19 after it are counted";
+  // The first whole, with Cyclone's reason; the ones after it are counted.
+  ExpectSummarised(RecordsWith(capture, "cannot write a sample of"),
+                   ::testing::AllOf(::testing::HasSubstr(std::string(service.toString()) + "/" +
+                                                         std::to_string(comtest::kListEventId) + " in partition \"1\""),
+                                    ::testing::EndsWith(std::string(": ") + dds_strretcode(DDS_RETCODE_ERROR))),
+                   windows);
 }
 
 // A raw Cyclone participant in the test's domain that writes foreign::Truncated
@@ -150,6 +177,7 @@ TEST(DdsFaults, SamplesOfAForeignShorterTypeAreDroppedWithOneErrorRecord) {
   ASSERT_TRUE(foreign.Ready());
   ASSERT_TRUE(WaitUntil([&] { return foreign.Matched(); }));
 
+  const test_support::ReportWindows windows;
   for (std::int16_t i = 0; i < 5; ++i) {
     EXPECT_EQ(foreign.Write(i), DDS_RETCODE_OK);
   }
@@ -167,7 +195,8 @@ TEST(DdsFaults, SamplesOfAForeignShorterTypeAreDroppedWithOneErrorRecord) {
     return texts;
   };
   ASSERT_TRUE(WaitUntil([&] { return !dropped().empty(); }));
-  EXPECT_THAT(dropped(), ::testing::ElementsAre(::testing::HasSubstr("dropped"))) << "one record for five samples";
+  // One record for five samples, unless the machine took more than a window for them.
+  ExpectSummarised(dropped(), ::testing::HasSubstr("dropped"), windows);
 }
 
 // Cyclone in another process, on loopback.
@@ -183,14 +212,10 @@ std::string LargeSamplesLoopbackConfiguration() {
   return LoopbackConfiguration() + "<Internal><MaxSampleSize>16777216 B</MaxSampleSize></Internal>";
 }
 
-// A program on Cyclone's C API alone with Cyclone's `configuration`; `directory` takes a file it needs.
-test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv, const std::string& configuration,
-                                             const test_support::TempDir& directory) {
+// A program on Cyclone's C API alone (built without the sanitizers) with Cyclone's `configuration`.
+test_support::ChildOptions RawCycloneProgram(std::vector<std::string> argv, const std::string& configuration) {
   test_support::ChildOptions options(std::move(argv));
-  // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
-  const std::string suppressions = directory.Path() + "/tsan_suppressions.txt";
-  std::ofstream(suppressions) << "race:libddsc.so\n";
-  options.environment = {"CYCLONEDDS_URI=" + configuration, "TSAN_OPTIONS=suppressions=" + suppressions};
+  options.environment = {"CYCLONEDDS_URI=" + configuration};
   return options;
 }
 
@@ -222,9 +247,9 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
                  RawCycloneProgram({COM_DDS_RAW_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
                                     std::string(service.toString()) + "/" + std::to_string(comtest::kListEventId), "1",
                                     "250000"},
-                                   LargeSamplesLoopbackConfiguration(), Dir()));
+                                   LargeSamplesLoopbackConfiguration()));
 
-  // Writing 2 MB takes the writer seconds under a sanitizer: a generous deadline.
+  // Writing 2 MB takes the writer a moment, receiving the first fragment of it less: a deadline for a loaded machine.
   ASSERT_TRUE(
       WaitUntil([&] { return writer.Output().find("big\nbig\n") != std::string::npos; }, std::chrono::seconds(60)))
       << writer.Output() << writer.Errors();
@@ -291,7 +316,7 @@ TEST_F(DdsTypeMatching, AWriterWithOurTypeInformationIsMatchedAndOneWithAnotherT
   ASSERT_TRUE(discovered.Ready());
   const auto writer = [&](const std::string& type) {
     return RawCycloneProgram({COM_DDS_TYPED_WRITER_PATH, std::to_string(comtest::DdsTestDomain()), topic, "1", type},
-                             LoopbackConfiguration(), Dir());
+                             LoopbackConfiguration());
   };
 
   // The other writer first, until this process has discovered it: had it been matched, it
@@ -305,17 +330,6 @@ TEST_F(DdsTypeMatching, AWriterWithOurTypeInformationIsMatchedAndOneWithAnotherT
       << own.Output() << own.Errors();
   EXPECT_THAT(sut.Received(), ::testing::Each(1)) << "a sample of the writer with another type's information arrived";
   EXPECT_EQ(discovered.Of(topic), 2U);
-}
-
-// The records of `capture` that hold `text`.
-std::vector<std::string> RecordsWith(ara::log::testing::ScopedLogCapture& capture, const std::string& text) {
-  std::vector<std::string> found;
-  for (const auto& record : capture.Sink().Records()) {
-    if (record.text.find(text) != std::string::npos) {
-      found.push_back(record.text);
-    }
-  }
-  return found;
 }
 
 TEST(DdsFaults, OfferServiceRefusesIdentifiersThatCannotTravelOnTheOfferTopic) {
@@ -364,13 +378,7 @@ class DdsRefusedOffers : public test_support::ChildProcessTest {
     std::vector<std::string> argv{DPC_RAW_OFFER_WRITER_PATH, std::to_string(comtest::DdsTestDomain()),
                                   std::string(service.toString())};
     argv.insert(argv.end(), offers.begin(), offers.end());
-    test_support::ChildOptions options(argv);
-    // libddsc is not built with ThreadSanitizer: suppress the races it reports inside it.
-    const std::string suppressions = Dir().Path() + "/tsan_suppressions.txt";
-    std::ofstream(suppressions) << "race:libddsc.so\n";
-    options.environment = {"CYCLONEDDS_URI=" + LargeSamplesLoopbackConfiguration(),
-                           "TSAN_OPTIONS=suppressions=" + suppressions};
-    auto& writer = StartChild(name, options);
+    auto& writer = StartChild(name, RawCycloneProgram(argv, LargeSamplesLoopbackConfiguration()));
     EXPECT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(60))) << writer.Errors();
     return writer;
   }
@@ -388,6 +396,7 @@ TEST_F(DdsRefusedOffers, IdentifiersLongerThanTheBoundAreDroppedAsTheyArrive) {
   const auto service = comtest::UniqueService();
   RecordedSearch search(service);
 
+  const test_support::ReportWindows windows;
   StartWriter("writer", service,
               {"--long", "2", "1000000", "--long", "3", "256", "--long", "2", "255", "--plain", "after"});
 
@@ -400,8 +409,8 @@ TEST_F(DdsRefusedOffers, IdentifiersLongerThanTheBoundAreDroppedAsTheyArrive) {
     }
   }
   // Cyclone reports each drop; the log summarises them.
-  EXPECT_THAT(RecordsWith(capture, "/ara/com/Offer"),
-              ::testing::ElementsAre(::testing::HasSubstr("dropped: they do not decode")));
+  ExpectSummarised(RecordsWith(capture, "/ara/com/Offer"), ::testing::HasSubstr("dropped: they do not decode"),
+                   windows);
 }
 
 // Cyclone accepts a string with a NUL byte inside, and the binding's C string
@@ -421,6 +430,7 @@ TEST_F(DdsRefusedOffers, AnIdentifierWithANulByteIsRefusedAndItsWithdrawalWithdr
       {"beside_the_real_one_stopped", true, SIGTERM},
       {"beside_the_real_one_killed", true, SIGKILL},
   };
+  const test_support::ReportWindows windows;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto service = comtest::UniqueService();
@@ -447,11 +457,12 @@ TEST_F(DdsRefusedOffers, AnIdentifierWithANulByteIsRefusedAndItsWithdrawalWithdr
       }
     }
   }
-  // Reported, summarised (one report of a kind for "1" and "2" and every case).
+  // Reported, summarised: two kinds, one for the offers and one for the withdrawals, each a line for "1", "2" and
+  // every case together, or one more per 10 s window the cases took.
   const auto refused = RecordsWith(capture, "holds a NUL byte");
   EXPECT_THAT(refused, ::testing::Contains(::testing::HasSubstr("ignored an offer of service")));
   EXPECT_THAT(refused, ::testing::Contains(::testing::HasSubstr("instance \"1\": one of its identifiers")));
-  EXPECT_LE(refused.size(), 2u) << "one for the offers, one for the withdrawals";
+  EXPECT_LE(refused.size(), 2 * windows.MostLinesOfAKind()) << ::testing::PrintToString(refused);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,22 +27,26 @@ namespace {
 using log_test::SplitLines;
 using std::chrono::seconds;
 using test_support::ChildProcess;
+using test_support::InSignalMask;
 using test_support::ReadFile;
+using test_support::SignalMask;
 using test_support::TempDir;
 using test_support::WaitUntil;
 
 constexpr int kThreads = 8;
 constexpr int kRecords = 250;
 
-// Generous: a run takes well under a second even under sanitizers, while a
-// client blocked by a missing daemon would take 10 s or forever.
-constexpr seconds kClientDeadline{8};
+// libdlt left to itself would wait 10 s at the exit of a client whose
+// records no daemon ever took: a run that waits so takes at least this much
+// longer than the same work logged to the console alone.
+constexpr seconds kBlockedExit{8};
 
 struct ClientRun {
   bool ended;
   int status;
   std::string out;
   std::string err;
+  std::chrono::steady_clock::duration took;  // from the start to the end (or to the deadline)
 };
 
 ClientRun RunClient(const TempDir& dir, const std::string& modes, const std::string& logDir,
@@ -56,9 +59,11 @@ ClientRun RunClient(const TempDir& dir, const std::string& modes, const std::str
   run.outputPath = dir.Path() + "/client.out";
   run.errorPath = dir.Path() + "/client.err";
   ChildProcess client;
+  const auto start = std::chrono::steady_clock::now();
   const std::string error = client.Start(run);
-  const auto status = error.empty() ? client.Wait(kClientDeadline) : std::nullopt;
-  return {status.has_value(), status.value_or(-1), client.Output(), client.Errors() + error};
+  const auto status = error.empty() ? client.Wait() : std::nullopt;
+  return {status.has_value(), status.value_or(-1), client.Output(), client.Errors() + error,
+          std::chrono::steady_clock::now() - start};
 }
 
 void ExpectCleanExit(const ClientRun& run) {
@@ -98,11 +103,15 @@ TEST(LogProcessTest, UnwritableDirectoryGivesAnErrorAndTheConsoleGoesOn) {
 
 TEST(LogProcessTest, RemoteWithoutDaemonNeitherBlocksNorWritesToStandardOutputNorReportsALoss) {
   TempDir dir;
+  // The same work on the console: how long a run takes on this machine now.
+  const ClientRun console = RunClient(dir, "console", "", {}, kThreads, 2 * kRecords);
 
   // More records than the library buffers, so that its dropping path runs too.
   const ClientRun run = RunClient(dir, "remote", "", {"DLT_PIPE_DIR=" + dir.Path()}, kThreads, 2 * kRecords);
 
+  ExpectCleanExit(console);
   ExpectCleanExit(run);
+  EXPECT_LT(run.took, console.took + kBlockedExit) << "it waited at exit";
   EXPECT_EQ(run.out, "");
   // The library's notices reach standard error, but what it kept for a daemon
   // that never came is dropped at exit without a word.
@@ -122,19 +131,6 @@ bool IsFifo(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-// The signals of a mask line of /proc/PID/status ("SigCgt", "SigIgn").
-std::uint64_t SignalMask(pid_t pid, const std::string& field) {
-  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
-    }
-  }
-  return 0;
-}
-
-bool InMask(std::uint64_t mask, int signal) { return ((mask >> (signal - 1)) & 1U) != 0; }
-
 // Starts log_test_client in `dir` with `modes`, its DLT pipes in `dir`, one
 // thread of three records, holding after "done"; `prefix` runs before it
 // (e.g. a shell that changes the signal actions the client starts with).
@@ -151,7 +147,7 @@ std::string StartHeldClient(ChildProcess& client, const std::string& dir, const 
   if (!error.empty()) {
     return error;
   }
-  return client.WaitForOutput("done", kClientDeadline) ? "" : "no \"done\"; stderr:\n" + client.Errors();
+  return client.WaitForOutput("done") ? "" : "no \"done\"; stderr:\n" + client.Errors();
 }
 
 TEST(LogProcessTest, StopSignalEndsTheProcessByItAndTheRemoteBackEndLeavesNoFifo) {
@@ -177,11 +173,11 @@ TEST(LogProcessTest, StopSignalEndsTheProcessByItAndTheRemoteBackEndLeavesNoFifo
     const bool fifoWhileRunning = IsFifo(fifo);
     const std::uint64_t caught = SignalMask(client.Pid(), "SigCgt");
 
-    const int status = client.Stop(c.signal, kClientDeadline);
+    const int status = client.Stop(c.signal);
 
     EXPECT_EQ(fifoWhileRunning, c.remote) << fifo;
-    EXPECT_EQ(InMask(caught, SIGINT), c.remote);
-    EXPECT_EQ(InMask(caught, SIGTERM), c.remote);
+    EXPECT_EQ(InSignalMask(caught, SIGINT), c.remote);
+    EXPECT_EQ(InSignalMask(caught, SIGTERM), c.remote);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status << "; stderr:\n"
                                                                      << client.Errors();
     EXPECT_FALSE(IsFifo(fifo)) << fifo;
@@ -197,14 +193,14 @@ TEST(LogProcessTest, SigintIgnoredAtStartStaysIgnoredWithTheRemoteBackEnd) {
   ASSERT_EQ(started, "");
   const std::string fifo = LibraryFifo(dir.Path(), client.Pid());
   ASSERT_TRUE(IsFifo(fifo)) << fifo;
-  EXPECT_TRUE(InMask(SignalMask(client.Pid(), "SigIgn"), SIGINT));
-  EXPECT_FALSE(InMask(SignalMask(client.Pid(), "SigCgt"), SIGINT));
-  EXPECT_TRUE(InMask(SignalMask(client.Pid(), "SigCgt"), SIGTERM));
+  EXPECT_TRUE(InSignalMask(SignalMask(client.Pid(), "SigIgn"), SIGINT));
+  EXPECT_FALSE(InSignalMask(SignalMask(client.Pid(), "SigCgt"), SIGINT));
+  EXPECT_TRUE(InSignalMask(SignalMask(client.Pid(), "SigCgt"), SIGTERM));
 
   // An ignored signal is discarded when sent; one that is not would be taken
   // before the later, higher-numbered SIGTERM.
   ASSERT_EQ(::kill(client.Pid(), SIGINT), 0);
-  const int status = client.Stop(SIGTERM, kClientDeadline);
+  const int status = client.Stop(SIGTERM);
 
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_FALSE(IsFifo(fifo)) << fifo;
@@ -276,7 +272,7 @@ class PrivateDaemon {
     daemon.outputPath = dir_ + "/daemon.out";
     daemon.errorPath = dir_ + "/daemon.err";
     const std::string daemonError = daemon_.Start(daemon);
-    if (!daemonError.empty() || !WaitUntil([this] { return Accepts(port_); }, seconds(10))) {
+    if (!daemonError.empty() || !WaitUntil([this] { return Accepts(port_); })) {
       return;
     }
     test_support::ChildOptions receiver(
@@ -285,7 +281,7 @@ class PrivateDaemon {
     receiver.errorPath = dir_ + "/receive.err";
     const std::string receiverError = receiver_.Start(receiver);
     // The daemon greets each new client; once that shows, the receiver is in.
-    connected_ = receiverError.empty() && receiver_.WaitForOutput("DLTD", seconds(10));
+    connected_ = receiverError.empty() && receiver_.WaitForOutput("DLTD");
   }
 
   ~PrivateDaemon() {
@@ -334,8 +330,7 @@ TEST(LogProcessTest, RemoteRecordsReachAPrivateDaemon) {
   ExpectCleanExit(run);
 
   const auto count = [&daemon](const std::string& what) { return CountReceived(daemon, what); };
-  EXPECT_TRUE(WaitUntil([&] { return count(" DPC- main log ") == 7; }, seconds(10)))
-      << daemon.Received() << daemon.Diagnostics();
+  EXPECT_TRUE(WaitUntil([&] { return count(" DPC- main log ") == 7; })) << daemon.Received() << daemon.Diagnostics();
   EXPECT_EQ(count("DPC- main log info V 1 [thread 0 record 2]"), 1U) << daemon.Received();
   EXPECT_EQ(count("DPC- main log info V 1 [thread 1 record 0]"), 1U) << daemon.Received();
   EXPECT_EQ(count("DPC- main log error V 1 [done]"), 1U) << daemon.Received();
@@ -351,13 +346,13 @@ TEST(LogProcessTest, RecordsLeftForADaemonThatWentAwayAreReportedAsLostAtExit) {
   ASSERT_TRUE(daemon.Connected()) << daemon.Diagnostics();
   ChildProcess client;
   ASSERT_EQ(StartHeldClient(client, dir.Path(), "console,remote"), "");
-  ASSERT_TRUE(WaitUntil([&] { return CountReceived(daemon, "DPC- main log error V 1 [done]") == 1; }, seconds(10)))
+  ASSERT_TRUE(WaitUntil([&] { return CountReceived(daemon, "DPC- main log error V 1 [done]") == 1; }))
       << daemon.Received() << daemon.Diagnostics();
 
   // The records logged after the daemon has gone stay in the library's buffer.
   daemon.StopDaemon();
   ASSERT_EQ(::kill(client.Pid(), SIGUSR1), 0);
-  const std::optional<int> status = client.Wait(kClientDeadline);
+  const std::optional<int> status = client.Wait();
 
   ASSERT_TRUE(status.has_value()) << client.Errors();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;

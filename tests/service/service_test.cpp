@@ -16,6 +16,7 @@
 #include "ara/com/testing/test_binding.h"
 #include "tavrin/ap/sample/dpcservice_proxy.h"
 #include "tavrin/ap/sample/dpcservice_skeleton.h"
+#include "test_support/wait_until.h"
 
 namespace {
 
@@ -341,7 +342,7 @@ class FoundInstances {
 
   bool WaitFor(const std::string& instance) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(5),
+    return changed_.wait_for(lock, test_support::kDefaultDeadline,
                              [&] { return std::find(found_.begin(), found_.end(), instance) != found_.end(); });
   }
 
@@ -398,7 +399,7 @@ class Inbox {
 
   auto WaitForOne() {
     std::unique_lock<std::mutex> lock(mutex_);
-    EXPECT_TRUE(arrived_.wait_for(lock, std::chrono::seconds(5), [this] { return !received_.empty(); }));
+    EXPECT_TRUE(arrived_.wait_for(lock, test_support::kDefaultDeadline, [this] { return !received_.empty(); }));
     return received_;
   }
 

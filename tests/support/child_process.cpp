@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -216,6 +217,18 @@ int ChildProcess::Stop(int signal, std::chrono::milliseconds grace) {
 bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds deadline) const {
   return WaitUntil([&] { return Output().find(text) != std::string::npos; }, deadline);
 }
+
+std::uint64_t SignalMask(pid_t pid, const std::string& field) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) {
+      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    }
+  }
+  return 0;
+}
+
+bool InSignalMask(std::uint64_t mask, int signal) { return ((mask >> (signal - 1)) & 1U) != 0; }
 
 ChildProcess& ChildProcessTest::StartChild(const std::string& name, ChildOptions options) {
   if (options.outputPath.empty()) {

@@ -22,19 +22,16 @@ static inline void RawRequestStop(int signal_number) {
   rawStopRequested = 1;
 }
 
-/* From now on SIGTERM and SIGINT set rawStopRequested, each unless it was
+/* From now on SIGTERM and SIGINT set rawStopRequested, also when they were
  * ignored at start (as SIGINT is for a program a script starts in the
- * background), so that the program ends as its starter expects. */
+ * background): a test peer stops on either, withdrawing what it offered. */
 static inline void RawStopOnSignals(void) {
   const int stops[] = {SIGTERM, SIGINT};
   for (size_t i = 0; i < sizeof stops / sizeof stops[0]; ++i) {
-    struct sigaction current;
-    if (sigaction(stops[i], NULL, &current) == 0 && current.sa_handler != SIG_IGN) {
-      struct sigaction stop = {0};
-      stop.sa_handler = RawRequestStop;
-      sigemptyset(&stop.sa_mask);
-      sigaction(stops[i], &stop, NULL);
-    }
+    struct sigaction stop = {0};
+    stop.sa_handler = RawRequestStop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(stops[i], &stop, NULL);
   }
 }
 

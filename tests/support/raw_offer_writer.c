@@ -10,9 +10,11 @@
  *   --nul C             an offer whose instance identifier is the character
  *                       C, a NUL byte and "x";
  *   --plain TEXT        an offer of the instance TEXT.
- * Then it waits until every matched reader has acknowledged them, prints
- * "offered", and runs until SIGTERM or SIGINT, on which it withdraws its
- * offers (unregisters them) in the same order and ends.
+ * It prints "written" after each offer (a flood of long ones takes a while:
+ * a test sees it going on). Then it waits until every matched reader has
+ * acknowledged them, prints "offered", and runs until SIGTERM or SIGINT, on
+ * which it withdraws its offers (unregisters them) in the same order and ends.
+ * Killed, its offers lapse with its liveliness, 5 s later.
  *
  * Usage: dpc_raw_offer_writer DOMAIN_ID SERVICE OFFER...
  * The Cyclone configuration comes from CYCLONEDDS_URI. */
@@ -47,6 +49,10 @@ static dds_entity_t OfferWriter(dds_domainid_t domain, const dds_topic_descripto
   RawCheck(topic, "create topic");
   dds_qos_t* qos = RawOfferWriterQos();
   dds_qset_reliability(qos, DDS_RELIABILITY_RELIABLE, DDS_SECS(10)); /* megabyte samples take a while */
+  /* Its offers are to stay offered until it is stopped or killed: a lease of
+   * 1 s, as the platform's, lapsed now and then in the reader's eyes while
+   * sanitizer builds ran side by side, withdrawing all of them for a moment. */
+  dds_qset_liveliness(qos, DDS_LIVELINESS_AUTOMATIC, DDS_SECS(5));
   const dds_entity_t writer = dds_create_writer(participant, topic, qos, NULL);
   dds_delete_qos(qos);
   RawCheck(writer, "create writer");
@@ -139,6 +145,8 @@ int main(int argc, char** argv) {
         Switch(unboundedWriter, &last);
         RawCheck(dds_write(unboundedWriter, &offer->unbounded), "write");
       }
+      printf("written\n");
+      fflush(stdout);
     }
     count += added;
     i += strcmp(argv[i], "--long") == 0 ? 2 : 1; /* --services, --nul and --plain take one value */

@@ -1,10 +1,11 @@
 // Tests of the test-support library: the child runner's environment, working
-// directory, output, stop by signal and clean-up, the temporary directory and
-// the DDS domain ids.
+// directory, output, stop by signal and clean-up, the temporary directory, the
+// DDS domain ids and the bound on summarised report lines.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "test_support/child_process.h"
 #include "test_support/dds_domain.h"
 #include "test_support/files.h"
+#include "test_support/report_windows.h"
 #include "test_support/wait_until.h"
 
 namespace {
@@ -43,6 +45,28 @@ TEST(WaitUntilTest, ReturnsWhetherTheConditionHeldByTheDeadline) {
   EXPECT_TRUE(WaitUntil([&] { return ++calls == 3; }));
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(WaitUntil([] { return false; }, std::chrono::milliseconds(20)));
+}
+
+TEST(ReportWindowsTest, AllowOneLineAndOneMorePerWindowPassed) {
+  const auto start = std::chrono::steady_clock::now();
+  const test_support::ReportWindows sut(start);
+
+  EXPECT_EQ(sut.MostLinesOfAKind(start), 1U);
+  EXPECT_EQ(sut.MostLinesOfAKind(start + std::chrono::milliseconds(9999)), 1U);
+  EXPECT_EQ(sut.MostLinesOfAKind(start + std::chrono::seconds(10)), 2U);
+  EXPECT_EQ(sut.MostLinesOfAKind(start + std::chrono::seconds(35)), 4U);
+  EXPECT_GE(sut.MostLinesOfAKind(), 1U);
+}
+
+TEST(WaitUntilTest, WhileProgressingWaitsAsLongAsTheWorkGoesOnAndGivesUpWhenItStalls) {
+  int looks = 0;
+  std::size_t steps = 0;
+  // A step at every look: it waits on, however much longer than one stall the whole takes.
+  EXPECT_TRUE(test_support::WaitWhileProgressing([&] { return ++looks == 30; }, [&] { return ++steps; },
+                                                 std::chrono::milliseconds(50)));
+  EXPECT_EQ(looks, 30);
+  EXPECT_FALSE(test_support::WaitWhileProgressing([] { return false; }, [] { return std::size_t{0}; },
+                                                  std::chrono::milliseconds(20)));
 }
 
 class ChildRunTest : public ChildProcessTest {};

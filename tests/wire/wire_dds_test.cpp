@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dds/dds.h"
+#include "test_support/wait_until.h"
 #include "wire_test_support.h"
 
 namespace wire_test {
@@ -19,7 +20,7 @@ constexpr const char* kLoopbackConfig =
     "<AllowMulticast>false</AllowMulticast></General>"
     "<Discovery><ParticipantIndex>auto</ParticipantIndex><MaxAutoParticipantIndex>20</MaxAutoParticipantIndex>"
     "<Peers><Peer address=\"127.0.0.1\"/></Peers></Discovery>";
-constexpr dds_duration_t kDeadline = DDS_SECS(10);
+constexpr dds_duration_t kDeadline = DDS_MSECS(test_support::kDefaultDeadline.count());
 
 // Deletes the entities it holds, newest first.
 class Entities {

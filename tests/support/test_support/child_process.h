@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,7 @@ class ChildProcess {
   // Sends `signal` to the child's group and waits for the end; after `grace`
   // the group gets SIGKILL. Always reaps the child; returns its wait status
   // (that of an earlier end when it had already ended; -1 when never started).
-  int Stop(int signal, std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+  int Stop(int signal, std::chrono::milliseconds grace = kDefaultDeadline);
 
   // Everything the child wrote to its output and error files so far.
   std::string Output() const { return ReadFile(options_.outputPath); }
@@ -86,6 +87,12 @@ class ChildProcess {
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
+
+// The signals in the mask line `field` of /proc/PID/status ("SigBlk",
+// "SigIgn", "SigCgt"), bit N - 1 for signal N; 0 when it cannot be read.
+std::uint64_t SignalMask(pid_t pid, const std::string& field);
+// Whether `signal` is in `mask`.
+bool InSignalMask(std::uint64_t mask, int signal);
 
 // A test that runs programs of ours as children, e.g. the other side of a
 // network exchange: each child writes its standard output and error to files

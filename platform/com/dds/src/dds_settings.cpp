@@ -111,7 +111,9 @@ DdsSettings ReadDdsSettings(const std::string& section) {
     return texts;
   };
   settings.interfaces = list("interfaces", "interface", [](const std::string& each) {
-    return IsInterfaceName(each) ? "" : "is not an interface name or an IPv4 address";
+    return IsInterfaceName(each) ? ""
+                                 : "is not an interface name (at most 15 characters: letters, digits, \".\", \":\", "
+                                   "\"-\", \"_\") or an IPv4 address";
   });
   settings.peers = list("peers", "peer", [](const std::string& each) {
     return !IsIpv4Address(each)   ? "is not an IP address"
