@@ -196,8 +196,18 @@ TEST_F(DdsProcessTest, ListeningPeerSeesTheTestPublisherCountUp) {
   // It counts from 1, but events are volatile: what a new provider sends
   // before its writer has matched the listener's reader (a few milliseconds
   // after its start, far longer under sanitizers) reaches no one. From there
-  // on nothing is lost, repeated or reordered.
-  EXPECT_TRUE(CountsUpByOne(Counters(listener.Output()))) << listener.Output();
+  // on nothing is lost, repeated or reordered, while the listener hears the
+  // provider: on a starved machine the provider's 1 s lease may lapse in the
+  // listener's view (it says so), and what is sent until it is heard again
+  // is lost, but still nothing is repeated or reordered.
+  const std::vector<int> counters = Counters(listener.Output());
+  if (listener.Errors().find("instance \"3\" is no longer offered") == std::string::npos) {
+    EXPECT_TRUE(CountsUpByOne(counters)) << listener.Output();
+  } else {
+    EXPECT_TRUE(std::is_sorted(counters.begin(), counters.end()) &&
+                std::adjacent_find(counters.begin(), counters.end()) == counters.end())
+        << listener.Output() << listener.Errors();
+  }
 }
 
 TEST_F(DdsProcessTest, DpcSmReceivesAgainFromAProviderKilledAndStartedAgain) {

@@ -12,6 +12,7 @@
 // SIGTERM or SIGINT, withdrawing its offer.
 #include <signal.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -107,6 +108,15 @@ class DecisionListener {
  private:
   void Bind(const ara::com::ServiceHandleContainer<DPCServiceProxy::HandleType>& handles) {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool offered = std::any_of(handles.begin(), handles.end(),
+                                     [](const auto& handle) { return handle.GetInstanceId().ToString() == "3"; });
+    // Said on standard error, so that a gap in the samples can be told from a loss: while the provider is
+    // unheard (killed, or its lease lapsed on a starved machine), what it sends reaches no one.
+    if (proxy_ && offered != offered_) {
+      PrintLine(std::cerr, offered ? "dpc_test_peer: instance \"3\" is offered again"
+                                   : "dpc_test_peer: instance \"3\" is no longer offered");
+    }
+    offered_ = offered;
     for (const auto& handle : handles) {
       if (proxy_ || handle.GetInstanceId().ToString() != "3") {
         continue;
@@ -130,6 +140,7 @@ class DecisionListener {
 
   std::mutex mutex_;
   std::unique_ptr<DPCServiceProxy> proxy_;
+  bool offered_ = false;  // instance "3", as the last report said
   ara::com::FindServiceHandle search_;
 };
 
