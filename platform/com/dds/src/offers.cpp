@@ -259,6 +259,9 @@ void Offers::TakeOffers(const Slot& slot, dds_entity_t reader) {
 
 void Offers::Recheck(const Slot& slot, dds_entity_t reader, const std::vector<OfferAdmission::Handle>& handles,
                      const std::vector<bool>& disposed) {
+  if (handles.empty()) {
+    return;  // most takes hold no withdrawal: no need for the admission's lock
+  }
   const std::uint64_t mark = admission_->Mark();
   for (std::size_t i = 0; i < handles.size(); ++i) {
     void* sample[1] = {nullptr};
