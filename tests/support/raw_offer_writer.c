@@ -1,8 +1,7 @@
 /* dpc_raw_offer_writer: a peer on Cyclone DDS's C API alone that sends offers
  * the "dds" binding must refuse or bound, for the tests of what such offers
- * cost. It
- * writes on "/ara/com/Offer" under the offer type's name, without type
- * information (raw_offers.idl), in argument order:
+ * cost. It writes on "/ara/com/Offer" under the offer type's name, without
+ * type information (raw_offers.idl), in argument order:
  *   --long COUNT BYTES  COUNT offers whose instance identifiers are BYTES
  *                       long (distinct: a number, then "x"s);
  *   --services COUNT    COUNT offers of instance "1", each of a service of
