@@ -65,18 +65,16 @@ TEST_P(DdsOfferFloodTest, DpcSmKeepsItsBoundsAndHearsAProviderThatCameDuringTheF
   // A provider of instance "1" comes during the flood: dpc_sm refuses its
   // offer (the bounds are full), though the two hear each other otherwise.
   auto& peer = Start("peer", WithDeployment({DPC_TEST_PEER_PATH, "--target-id", "8181"}, peerDeployment));
-  ASSERT_TRUE(
-      test_support::WaitUntil([&] { return SampleLines(peer.Output()).size() >= 3U; }, std::chrono::seconds(60)))
+  ASSERT_TRUE(test_support::WaitUntil([&] { return SampleLines(peer.Output()).size() >= 3U; }))
       << "the provider never heard dpc_sm" << peer.Errors();
   EXPECT_THAT(CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "8181"), ::testing::IsEmpty());
 
   // The flooding peer goes: its offers lapse with it, and the provider's is
   // fetched again, without the provider offering anew.
   writer.Stop(SIGKILL);
-  EXPECT_TRUE(test_support::WaitUntil(
-      [&] { return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "8181").empty(); },
-      std::chrono::seconds(60)))
-      << "dpc_sm never heard the provider that came during the flood";
+  EXPECT_TRUE(test_support::WaitUntil([&] {
+    return !CsvLineWith(Dir() / "dpc_sm", peer_messages::kCsvTargetId, "8181").empty();
+  })) << "dpc_sm never heard the provider that came during the flood";
 
   EXPECT_GT(before, 0);
   EXPECT_GT(after, 0);

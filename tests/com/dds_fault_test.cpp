@@ -250,12 +250,11 @@ TEST_F(DdsOverSizeSamples, AreDroppedOnReceiptWhileTheSamplesAfterThemArrive) {
                                    LargeSamplesLoopbackConfiguration()));
 
   // Writing 2 MB takes the writer a moment, receiving the first fragment of it less: a deadline for a loaded machine.
-  ASSERT_TRUE(
-      WaitUntil([&] { return writer.Output().find("big\nbig\n") != std::string::npos; }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitUntil([&] { return writer.Output().find("big\nbig\n") != std::string::npos; }))
       << writer.Output() << writer.Errors();
   const std::uint32_t afterTwoBig = lastCounter();
   // The writer prints the second "big" before it writes small sample 10.
-  ASSERT_TRUE(WaitUntil([&] { return lastCounter() >= 10 && lastCounter() > afterTwoBig; }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitUntil([&] { return lastCounter() >= 10 && lastCounter() > afterTwoBig; }))
       << "no small sample arrived after the over-size ones";
 
   std::lock_guard<std::mutex> lock(mutex);
@@ -322,12 +321,10 @@ TEST_F(DdsTypeMatching, AWriterWithOurTypeInformationIsMatchedAndOneWithAnotherT
   // The other writer first, until this process has discovered it: had it been matched, it
   // would have been then.
   auto& other = StartChild("other", writer("other"));
-  ASSERT_TRUE(WaitUntil([&] { return discovered.Of(topic) == 1; }, std::chrono::seconds(60)))
-      << other.Output() << other.Errors();
+  ASSERT_TRUE(WaitUntil([&] { return discovered.Of(topic) == 1; })) << other.Output() << other.Errors();
   auto& own = StartChild("own", writer("own"));
 
-  ASSERT_TRUE(WaitUntil([&] { return sut.Received().size() >= 50; }, std::chrono::seconds(60)))
-      << own.Output() << own.Errors();
+  ASSERT_TRUE(WaitUntil([&] { return sut.Received().size() >= 50; })) << own.Output() << own.Errors();
   EXPECT_THAT(sut.Received(), ::testing::Each(1)) << "a sample of the writer with another type's information arrived";
   EXPECT_EQ(discovered.Of(topic), 2U);
 }
@@ -379,7 +376,7 @@ class DdsRefusedOffers : public test_support::ChildProcessTest {
                                   std::string(service.toString())};
     argv.insert(argv.end(), offers.begin(), offers.end());
     auto& writer = StartChild(name, RawCycloneProgram(argv, LargeSamplesLoopbackConfiguration()));
-    EXPECT_TRUE(writer.WaitForOutput("offered", std::chrono::seconds(60))) << writer.Errors();
+    EXPECT_TRUE(writer.WaitForOutput("offered")) << writer.Errors();
     return writer;
   }
 };
